@@ -1,0 +1,30 @@
+// A headless OpenGL 4.1 core debug context for the host harness: EGL on Mesa's
+// surfaceless platform, so no display or window is needed.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace host {
+
+class GLContext {
+public:
+    // Creates the context and makes it current on the calling thread. On
+    // failure returns null and says why (with the packages that provide EGL).
+    static std::unique_ptr<GLContext> Create(std::string* error);
+    ~GLContext();
+
+    GLContext(const GLContext&) = delete;
+    GLContext& operator=(const GLContext&) = delete;
+
+    bool MakeCurrent();
+    static void ReleaseCurrent();
+    std::string Renderer() const;  // GL_RENDERER of the context
+
+private:
+    GLContext() = default;
+    void* display_ = nullptr;
+    void* context_ = nullptr;
+};
+
+}  // namespace host
