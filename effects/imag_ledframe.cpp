@@ -1,0 +1,17 @@
+#include "effects/imag_ledframe.h"
+
+#include "effects/led_frame_shader.h"
+#include "platform/params.h"
+
+using ffglqs::ParamRange;
+
+IMAG_LEDFrame::IMAG_LEDFrame() {
+    AddParam(ParamRange::Create("Frame", 0.12f, 0.03f, 0.3f));
+    AddParam(ParamRange::Create("Size", 14.0f, 4.0f, 40.0f));
+    AddParam(ParamRange::Create("Glow", 0.8f, 0.0f, 1.0f));
+    AddParam(ParamRange::Create("Hue", 0.1f, 0.0f, 1.0f));
+    AddParam(ParamRange::Create("Saturation", 0.3f, 0.0f, 1.0f));
+    AddParam(ParamRange::Create("Volume_3D", 0.0f, 0.0f, 1.0f));
+    AddParam(ParamRange::Create("Mix", 1.0f, 0.0f, 1.0f));
+    Setup(fx::kLEDFrameFS, /*studioSwitch=*/true, /*autoMaterial=*/0, /*defaultScopeKind=*/2);
+}

@@ -1,0 +1,40 @@
+#include "framework/frame_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fx {
+
+int FieldHeight(int viewportWidth, int viewportHeight) {
+    const double w = std::max(1, viewportWidth);
+    const double h = std::max(1, viewportHeight);
+    return std::max(16, static_cast<int>(std::lround(kFieldWidth * h / w)));
+}
+
+float RenderScaleFor(int option, int viewportWidth, int viewportHeight) {
+    switch (option) {
+        case 1: return 1.0f;
+        case 2: return 0.75f;
+        case 3: return 0.5f;
+        default: break;
+    }
+    const double pixels = static_cast<double>(viewportWidth) * static_cast<double>(viewportHeight);
+    if (pixels <= 1.0) return 1.0f;
+    const double c = std::sqrt(8294400.0 / pixels);  // 3840 x 2160
+    return c < 0.92 ? static_cast<float>(c) : 1.0f;
+}
+
+int RenderSide(int viewportSide, float scale) {
+    return std::max(16, static_cast<int>(std::lroundf(static_cast<float>(viewportSide) * scale)));
+}
+
+bool IsBigOutput(int renderWidth, int renderHeight) {
+    return static_cast<double>(renderWidth) * static_cast<double>(renderHeight) > 4000000.0;
+}
+
+float FrameStep(double previousTime, double now) {
+    if (previousTime < 0.0 || previousTime >= now) return 1.0f / 60.0f;
+    return std::clamp(static_cast<float>(now - previousTime), 1.0f / 240.0f, 1.0f / 15.0f);
+}
+
+}  // namespace fx

@@ -1,0 +1,130 @@
+#include "platform/shader.h"
+
+#include "platform/gl_context_key.h"
+#include "platform/log.h"
+#include "plugin/program_cache.h"
+
+namespace ffglex {
+namespace {
+
+const char* StagePrefix(GLenum stage) {
+    switch (stage) {
+        case GL_VERTEX_SHADER: return "Vertex Shader error:";
+        case GL_GEOMETRY_SHADER: return "Geometry Shader error:";
+        default: return "Fragment Shader error:";
+    }
+}
+
+bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+}  // namespace
+
+Shader::~Shader() { Release(); }
+
+bool Shader::Compile(const std::string& vertex, const std::string& fragment) {
+    return Compile(vertex.c_str(), nullptr, fragment.c_str());
+}
+
+bool Shader::Compile(const char* vertex, const char* geometry, const char* fragment) {
+    if (Empty(vertex)) return false;
+    if (Empty(fragment) && varyings_.empty()) return false;
+
+    Release();
+    void* context = CurrentContextKey();
+    std::vector<const char*> varyingNames;
+    for (const std::string& v : varyings_) varyingNames.push_back(v.c_str());
+    std::string key = zyl::ProgramSourceKey(vertex, geometry, fragment, varyingNames.data(),
+                                            static_cast<int>(varyingNames.size()));
+
+    if (zyl::ProgramCacheEntry* hit = zyl::ProgramCacheAcquire(context, key)) {
+        entry_ = hit;
+        program_ = hit->program;
+        locations_.clear();
+        return true;
+    }
+
+    if (!CompileStage(GL_VERTEX_SHADER, vertex, &vertex_) ||
+        (!Empty(geometry) && !CompileStage(GL_GEOMETRY_SHADER, geometry, &geometry_)) ||
+        (!Empty(fragment) && !CompileStage(GL_FRAGMENT_SHADER, fragment, &fragment_))) {
+        Release();
+        return false;
+    }
+
+    program_ = glCreateProgram();
+    for (GLuint id : {vertex_, geometry_, fragment_})
+        if (id) glAttachShader(program_, id);
+    if (!varyingNames.empty())
+        glTransformFeedbackVaryings(program_, static_cast<GLsizei>(varyingNames.size()), varyingNames.data(),
+                                    GL_INTERLEAVED_ATTRIBS);
+    glLinkProgram(program_);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        GLint length = 0;
+        glGetProgramiv(program_, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<size_t>(length > 1 ? length : 1), '\0');
+        glGetProgramInfoLog(program_, length, nullptr, &log[0]);
+        LogError(StagePrefix(GL_FRAGMENT_SHADER), log.c_str());
+        Release();
+        return false;
+    }
+
+    for (GLuint* id : {&vertex_, &geometry_, &fragment_}) {
+        if (*id == 0) continue;
+        glDetachShader(program_, *id);
+        glDeleteShader(*id);
+        *id = 0;
+    }
+    entry_ = zyl::ProgramCacheAdd(context, std::move(key), program_);
+    locations_.clear();
+    return true;
+}
+
+bool Shader::CompileStage(GLenum stage, const char* text, GLuint* id) {
+    *id = glCreateShader(stage);
+    glShaderSource(*id, 1, &text, nullptr);
+    glCompileShader(*id);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(*id, GL_COMPILE_STATUS, &ok);
+    if (ok) return true;
+    GLint length = 0;
+    glGetShaderiv(*id, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(length > 1 ? length : 1), '\0');
+    glGetShaderInfoLog(*id, length, nullptr, &log[0]);
+    LogError(StagePrefix(stage), log.c_str());
+    return false;
+}
+
+void Shader::Release() {
+    if (entry_) {
+        zyl::ProgramCacheEntry* entry = entry_;
+        entry_ = nullptr;
+        program_ = 0;
+        zyl::ProgramCacheRelease(entry);
+    }
+    DeleteShaderIds();
+    if (program_) {
+        glDeleteProgram(program_);
+        program_ = 0;
+    }
+    locations_.clear();
+}
+
+void Shader::DeleteShaderIds() {
+    for (GLuint* id : {&vertex_, &fragment_, &geometry_}) {
+        if (*id == 0) continue;
+        if (program_) glDetachShader(program_, *id);
+        glDeleteShader(*id);
+        *id = 0;
+    }
+}
+
+GLint Shader::Location(const char* name) {
+    for (const auto& entry : locations_)
+        if (entry.first == name) return entry.second;
+    const GLint location = program_ ? glGetUniformLocation(program_, name) : -1;
+    locations_.emplace_back(name, location);
+    return location;
+}
+
+}  // namespace ffglex

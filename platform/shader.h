@@ -1,0 +1,56 @@
+// A GLSL program owned by one object and shared, through the program cache,
+// with every other object that compiled the same sources in the same context.
+#pragma once
+
+#include "platform/gl.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zyl {
+struct ProgramCacheEntry;
+}
+
+namespace ffglex {
+
+class Shader {
+public:
+    Shader() = default;
+    ~Shader();
+    Shader(const Shader&) = delete;
+    Shader& operator=(const Shader&) = delete;
+
+    // Empty vertex text, or empty fragment text without varyings: false and the
+    // object keeps what it had. Otherwise the current program is dropped first;
+    // a failed stage or link logs its error and leaves no program.
+    bool Compile(const std::string& vertex, const std::string& fragment);
+    bool Compile(const char* vertex, const char* geometry, const char* fragment);
+
+    // Drops the program (the cache deletes it with its last user) and shaders.
+    void Release();
+
+    bool IsReady() const { return program_ != 0; }
+    GLuint GetGLID() const { return program_; }
+
+    // Location by name, cached per program. For set-up code: per-frame code
+    // keeps the locations it resolved once after compiling.
+    GLint Location(const char* name);
+
+    void Set(const char* name, float v) { glUniform1f(Location(name), v); }
+    void Set(const char* name, float x, float y) { glUniform2f(Location(name), x, y); }
+    void Set(const char* name, float x, float y, float z) { glUniform3f(Location(name), x, y, z); }
+    void Set(const char* name, float x, float y, float z, float w) { glUniform4f(Location(name), x, y, z, w); }
+    void Set(const char* name, int v) { glUniform1i(Location(name), v); }
+
+private:
+    bool CompileStage(GLenum stage, const char* text, GLuint* id);
+    void DeleteShaderIds();
+
+    GLuint vertex_ = 0, geometry_ = 0, fragment_ = 0, program_ = 0;
+    std::vector<std::string> varyings_;
+    zyl::ProgramCacheEntry* entry_ = nullptr;
+    std::vector<std::pair<std::string, GLint>> locations_;
+};
+
+}  // namespace ffglex

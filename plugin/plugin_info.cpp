@@ -1,0 +1,13 @@
+// The library's identity and factory, registered when the library is loaded.
+#include "effects/imag_ledframe.h"
+#include "platform/plugin_registry.h"
+
+namespace {
+
+ffglqs::Plugin* CreateLEDFrame() { return new IMAG_LEDFrame(); }
+
+const ffglqs::PluginRegistration kRegistration(CreateLEDFrame, "ZI43", "Zyli LEDFrame",
+                                               /*api*/ 2, 1, /*version*/ 1, 0, ffgl::kEffect,
+                                               /*description*/ "", /*about*/ "");
+
+}  // namespace

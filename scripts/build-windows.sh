@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the Windows x86-64 release of the plug-in: GLEW from Debian's source,
+# the cross-compiled Zyli_LEDFrame.dll, its export/import check, and the zip a
+# user unpacks into the host's effect folder:
+#   build-win/dist/Zyli_LEDFrame-<version>-win64.zip
+# Build directory: build-win, or $ZYLI_WIN_BUILD.
+set -euo pipefail
+
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+export ZYLI_WIN_BUILD="${ZYLI_WIN_BUILD:-$repo/build-win}"
+export ZYLI_WIN_DEPS="${ZYLI_WIN_DEPS:-$ZYLI_WIN_BUILD/deps}"
+dll_build="$ZYLI_WIN_BUILD/dll"
+dist="$ZYLI_WIN_BUILD/dist"
+
+"$repo/scripts/build-glew-windows.sh"
+
+# The host harness and tests are Linux programs; the cross build makes the DLL only.
+cmake -S "$repo" -B "$dll_build" \
+  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DZYLI_BUILD_TESTS=OFF >/dev/null
+cmake --build "$dll_build" -j2 --target zyli_ledframe
+dll="$dll_build/Zyli_LEDFrame.dll"
+
+"$repo/tests/windows/check_dll_exports.sh" "$dll"
+
+# ---------------------------------------------------------------- package
+missing=()
+for f in README.md LICENSE; do [[ -f $repo/$f ]] || missing+=("$f"); done
+if ((${#missing[@]})); then
+  echo "build-windows: no ${missing[*]} at the top of the repository; not packaging a release without it" >&2
+  exit 1
+fi
+
+version="$(sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")"
+[[ -n $version ]] || { echo "build-windows: no project version in CMakeLists.txt" >&2; exit 1; }
+zip_file="$dist/Zyli_LEDFrame-$version-win64.zip"
+
+# Flat layout: the DLL sits directly in the effect folder, its notes beside it.
+stage="$dist/stage"
+rm -rf "$stage"
+mkdir -p "$stage"
+cp "$dll" "$repo/README.md" "$repo/LICENSE" "$stage/"
+rm -f "$zip_file"
+(cd "$stage" && zip -q -X "$zip_file" Zyli_LEDFrame.dll README.md LICENSE)
+rm -rf "$stage"
+echo "build-windows: $zip_file"
