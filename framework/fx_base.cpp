@@ -107,6 +107,7 @@ void FXBase::ResolveMainProgram() {
 
 void FXBase::Clean() {
     blitProgram_.Release();
+    perf_.Release();
     ReleaseFieldTargets();
     stabilisedInput_.Release();
     revealHistory_.Release();

@@ -4,6 +4,7 @@
 // around the effect's main pass.
 #pragma once
 
+#include "diagnostics/perf_log.h"
 #include "framework/ping_pong.h"
 #include "framework/shared_target_pool.h"
 #include "platform/plugin_base.h"
@@ -61,10 +62,32 @@ private:
         GLint maxUV = -1, fieldTexel = -1, resolution = -1, beatClock = -1, fxInertiaPre = -1;
     };
 
+    // What one frame decided up front; lives on the stack of Render.
+    struct FrameContext {
+        GLint hostViewport[4];
+        float renderScale;
+        int renderWidth, renderHeight;
+        int maskMode;        // 0 alpha, 1 luma key, 2 full frame
+        float lumaKey;
+        float edgeSmooth;
+        float amin;          // 1 - smoothing base, from the previous frame's step
+        bool motionReveal;
+        bool personScope;
+        GLuint hostTexture;
+        uint32_t hostTextureWidth, hostTextureHeight;  // hardware size
+    };
+
+    // Field and stabiliser passes (each leaves the viewport to the caller).
+    void RunStabiliserAndReveal(FrameContext& frame);
+    void RunMaskField(const FrameContext& frame);
+    void RunMotionField(const FrameContext& frame);
+    void RunPhysics(const FrameContext& frame, float inertia);
+    void RunInertiaLowPass(const FrameContext& frame);
+
     void ResolveMainProgram();
     void ReleaseFieldTargets();
     bool PrepareBlit();
-    void DrawMainPass(const GLint hostViewport[4], bool offscreen, int width, int height);
+    void DrawMainPass(bool offscreen, int width, int height);
     void DrawBlit(const GLint hostViewport[4]);
 
     // Feature switches, fixed at construction.
@@ -105,6 +128,8 @@ private:
 
     // Programs compiled on first use.
     ffglex::Shader blitProgram_;
+
+    diag::PerfLog perf_;
 };
 
 }  // namespace fx

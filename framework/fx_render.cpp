@@ -3,9 +3,11 @@
 #include "framework/fx_base.h"
 
 #include "framework/frame_rules.h"
+#include "diagnostics/pass_timer.h"
 #include "platform/scoped_bindings.h"
 #include "shaders/pass_shaders.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fx {
@@ -93,56 +95,96 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
     maxUV_[1] = static_cast<float>(input.height) / static_cast<float>(std::max(1u, input.hardwareHeight));
 
     // The host's framebuffers and viewport, read once: every pass puts them back.
-    GLint hostViewport[4], drawFbo = 0, readFbo = 0;
-    glGetIntegerv(GL_VIEWPORT, hostViewport);
+    FrameContext fc{};
+    GLint drawFbo = 0, readFbo = 0;
+    glGetIntegerv(GL_VIEWPORT, fc.hostViewport);
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
     hostDrawFbo_ = static_cast<GLuint>(drawFbo);
     hostReadFbo_ = static_cast<GLuint>(readFbo);
+    fc.hostTexture = input.handle;
+    fc.hostTextureWidth = std::max(1u, input.hardwareWidth);
+    fc.hostTextureHeight = std::max(1u, input.hardwareHeight);
+    const GLint* hostViewport = fc.hostViewport;
 
+    // Field grid, from the plug-in viewport (not the GL viewport).
     const int fieldHeight = FieldHeight(static_cast<int>(viewport_.width), static_cast<int>(viewport_.height));
     if (!EnsureFieldTargets(kFieldWidth, fieldHeight)) return ffgl::kFail;
 
-    const float scale = RenderScale(hostViewport[2], hostViewport[3]);
-    const int renderW = RenderSide(hostViewport[2], scale);
-    const int renderH = RenderSide(hostViewport[3], scale);
-    bigOutput_ = genericInertia_ && IsBigOutput(renderW, renderH);
+    fc.maskMode = static_cast<int>(std::lroundf(Read(params_.maskSource, 0.0f)));
+    if (params_.scope && params_.scope->GetValue() < 0.5f) fc.maskMode = 2;
+    fc.lumaKey = Read(params_.lumaKey, 0.12f);
+
+    perf_.FrameBegin();
+
+    fc.renderScale = RenderScale(hostViewport[2], hostViewport[3]);
+    fc.renderWidth = RenderSide(hostViewport[2], fc.renderScale);
+    fc.renderHeight = RenderSide(hostViewport[3], fc.renderScale);
+    bigOutput_ = genericInertia_ && IsBigOutput(fc.renderWidth, fc.renderHeight);
+
+    // ---- stab: the input stabiliser and the reveal history
+    diag::PassTimerBegin(diag::kStab);
+    fc.edgeSmooth = Read(params_.edgeSmooth, 0.8f);
+    const double smoothingBase = std::pow(0.9 * static_cast<double>(fc.edgeSmooth), static_cast<double>(dt_) * 60.0);
+    fc.amin = static_cast<float>(1.0 - smoothingBase);
+    fc.motionReveal = motionRevealFeature_ && Read(params_.motionMode, 0.0f) > 0.5f && Read(params_.motion, 1.0f) > 0.001f;
+    fc.personScope = params_.scope ? params_.scope->GetValue() >= 0.5f : true;
+    RunStabiliserAndReveal(fc);
+
+    // ---- fields: mask, motion, physics, inertia low-pass
+    diag::PassTimerBegin(diag::kFields);
+    RunMaskField(fc);
+    if (motionFeature_) RunMotionField(fc);
 
     dt_ = FrameStep(previousPhysicsTime_, hostTime_);
     previousPhysicsTime_ = hostTime_;
 
+    const float inertia = Read(params_.inertia, 1.0f);
+    RunPhysics(fc, inertia);
+    if (bigOutput_ && inertia > 0.0f && inertiaField_.IsValid()) RunInertiaLowPass(fc);
+
     glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);
     AfterFieldPasses();
 
-    // The main pass draws into the render-scale target when the output is
-    // scaled and the blit is ready, else straight into the host framebuffer.
+    // ---- effect memory (echoes, pre-pass, state): this effect uses none
+    diag::PassTimerBegin(diag::kHist);
+    diag::PassTimerBegin(diag::kPre);
+    diag::PassTimerBegin(diag::kState);
+
+    // ---- main: into the render-scale target when the output is scaled and the
+    // blit is ready, else straight into the host framebuffer.
+    diag::PassTimerBegin(diag::kMain);
     bool toRenderScaleTarget = false;
-    if (scale < 0.999f && PrepareBlit()) {
-        toRenderScaleTarget = AcquireSharedTarget(SharedSlot::RenderScale, renderW, renderH);
-    }
-    renderScaleWidth_ = toRenderScaleTarget ? renderW : 0;
-    renderScaleHeight_ = toRenderScaleTarget ? renderH : 0;
+    if (fc.renderScale < 0.999f && PrepareBlit())
+        toRenderScaleTarget = AcquireSharedTarget(SharedSlot::RenderScale, fc.renderWidth, fc.renderHeight);
+    renderScaleWidth_ = toRenderScaleTarget ? fc.renderWidth : 0;
+    renderScaleHeight_ = toRenderScaleTarget ? fc.renderHeight : 0;
 
     if (toRenderScaleTarget) {
-        const ffglex::RenderTarget& target = *sharedSlots_[0].Target();
+        const ffglex::RenderTarget& target = *sharedSlots_[static_cast<int>(SharedSlot::RenderScale)].Target();
         ffglex::ScopedFBOBinding bind(target.Framebuffer(), hostDrawFbo_, hostReadFbo_);
-        ffglex::ScopedViewport viewport(0, 0, renderW, renderH, hostViewport);
+        ffglex::ScopedViewport viewport(0, 0, fc.renderWidth, fc.renderHeight, hostViewport);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        DrawMainPass(hostViewport, true, renderW, renderH);
+        DrawMainPass(true, fc.renderWidth, fc.renderHeight);
     } else {
-        DrawMainPass(hostViewport, false, 0, 0);
+        DrawMainPass(false, 0, 0);
     }
 
+    // ---- blit: scale the render-size picture up to the host viewport
+    diag::PassTimerBegin(diag::kBlit);
     if (toRenderScaleTarget) DrawBlit(hostViewport);
 
-    // The host's contract: unit 0 selected when the call returns.
+    diag::PassTimerBegin(diag::kDebris);
+
+    // The host's contract wants unit 0 selected when the call returns.
     glActiveTexture(GL_TEXTURE0);
+    diag::PassTimerEndFrame();
+    perf_.FrameEnd(hostViewport[2], hostViewport[3], fc.renderScale);
     return ffgl::kSuccess;
 }
 
-void FXBase::DrawMainPass(const GLint hostViewport[4], bool offscreen, int width, int height) {
-    (void)hostViewport;
+void FXBase::DrawMainPass(bool offscreen, int width, int height) {
     ffglex::ScopedShaderBinding program(shader_.GetGLID());
     ExtraTextureUnits units;
 

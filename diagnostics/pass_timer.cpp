@@ -1,0 +1,8 @@
+#include "diagnostics/pass_timer.h"
+
+namespace diag {
+
+void PassTimerBegin(int) {}
+void PassTimerEndFrame() {}
+
+}  // namespace diag
