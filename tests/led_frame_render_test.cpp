@@ -1,0 +1,247 @@
+// The LED Frame effect rendered through plugMain by the host harness, checked
+// pixel by pixel against the effect's own geometry: the inset picture, the LED
+// grid and its colour, Mix, premultiplied output and render scaling.
+#include "host/gl_api.h"
+#include "host/session.h"
+#include "tests/support/gl_objects.h"
+#include "tests/support/pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using testsupport::Hsv2Rgb;
+using testsupport::RampPicture;
+using testsupport::SampleBilinear;
+
+enum Param : uint32_t { kFrame = 0, kSize = 1, kGlow = 2, kHue = 3, kSaturation = 4, kMix = 6, kRenderScale = 21 };
+
+std::unique_ptr<host::Session> OpenSession(int width, int height) {
+    setenv("FX_DEMO_CLOCK", "1", 1);  // time follows the host clock: repeatable frames
+    host::SessionOptions options;
+    options.pluginPath = ZYLI_PLUGIN_PATH;
+    options.width = width;
+    options.height = height;
+    std::string error;
+    auto session = host::Session::Create(options, &error);
+    EXPECT_TRUE(session) << error;
+    return session;
+}
+
+// Where a pixel centre of a width x height output falls in the effect's frame.
+struct FramePoint {
+    float uv[2], c[2], hb[2], out;
+};
+
+FramePoint Locate(int x, int y, int width, int height, float frame) {
+    FramePoint p{};
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    p.uv[0] = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
+    p.uv[1] = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
+    p.c[0] = (p.uv[0] - 0.5f) * aspect;
+    p.c[1] = p.uv[1] - 0.5f;
+    p.hb[0] = aspect * 0.5f - frame;
+    p.hb[1] = 0.5f - frame;
+    p.out = std::max(std::fabs(p.c[0]) - p.hb[0], std::fabs(p.c[1]) - p.hb[1]);
+    return p;
+}
+
+float Channel(const host::Image& image, int x, int y, int c) { return image.Pixel(x, y)[c] / 255.0f; }
+
+TEST(LedFrameRender, InnerBoxShowsTheWholeInputStretched) {
+    const int W = 384, H = 216;
+    struct Case {
+        uint32_t hardwareWidth, hardwareHeight;  // 0: the picture's own size
+        float frame;
+    } cases[] = {{0, 0, 0.12f}, {128, 64, 0.12f}, {0, 0, 0.3f}};
+    const host::Image picture = RampPicture(96, 54);
+    const uint8_t magenta[4] = {255, 0, 255, 255};
+
+    for (const Case& k : cases) {
+        SCOPED_TRACE("hardware " + std::to_string(k.hardwareWidth) + " frame " + std::to_string(k.frame));
+        auto session = OpenSession(W, H);
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->SetInputPicture(picture, k.hardwareWidth, k.hardwareHeight, magenta));
+        ASSERT_TRUE(session->RenderFrame(1.0, {{kGlow, 0.0f}, {kFrame, k.frame}}));
+        const host::Image out = session->ReadOutput();
+
+        // The texture as the GPU samples it: the picture in its lower-left
+        // corner, the padding beyond, addressed through maxUV.
+        const int hw = k.hardwareWidth ? int(k.hardwareWidth) : picture.width;
+        const int hh = k.hardwareHeight ? int(k.hardwareHeight) : picture.height;
+        host::Image texture(hw, hh);
+        for (int y = 0; y < hh; ++y)
+            for (int x = 0; x < hw; ++x)
+                for (int c = 0; c < 4; ++c)
+                    texture.Pixel(x, y)[c] =
+                        x < picture.width && y < picture.height ? picture.Pixel(x, y)[c] : magenta[c];
+        const float maxUV[2] = {float(picture.width) / float(hw), float(picture.height) / float(hh)};
+
+        int inside = 0, leftmost = W, rightmost = -1;
+        float worst = 0;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const FramePoint p = Locate(x, y, W, H, k.frame);
+                if (p.out > -1.5f / H) continue;  // border, or too close to the box edge to call
+                const float q[2] = {0.5f + p.c[0] / (2 * p.hb[0]), 0.5f + p.c[1] / (2 * p.hb[1])};
+                const auto expected = SampleBilinear(texture, q[0] * maxUV[0], q[1] * maxUV[1]);
+                for (int ch = 0; ch < 4; ++ch)
+                    worst = std::max(worst, std::fabs(Channel(out, x, y, ch) - expected[ch]));
+                leftmost = std::min(leftmost, x);
+                rightmost = std::max(rightmost, x);
+                ++inside;
+            }
+        }
+        ASSERT_GT(inside, 100);
+        EXPECT_LE(worst, 2.5f / 255.0f);
+        // The ramp runs from its first to its last texel across the box.
+        const int midRow = H / 2;
+        EXPECT_LE(out.Pixel(leftmost, midRow)[0], 12);
+        EXPECT_GE(out.Pixel(rightmost, midRow)[0], 243);
+        EXPECT_TRUE(session->TakeProblems().empty());
+    }
+}
+
+TEST(LedFrameRender, BorderHoldsLedsAtThePitchInTheChosenColour) {
+    struct Case {
+        int width, height;
+        float size, hue, saturation;
+    } cases[] = {
+        {384, 216, 40, 0.1f, 0.3f},  // pitch 8 px, the default colour (1, 0.88, 0.7)
+        {384, 216, 40, 0.0f, 1.0f},  // pure red
+        {768, 432, 40, 0.6f, 0.8f},  // twice the lines: twice the pitch in pixels
+        {320, 180, 27, 0.35f, 0.5f},
+    };
+    const host::Image picture = RampPicture(64, 36);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.width) + "x" + std::to_string(k.height) + " size " + std::to_string(k.size));
+        auto session = OpenSession(k.width, k.height);
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->SetInputPicture(picture));
+        ASSERT_TRUE(session->RenderFrame(
+            2.5, {{kGlow, 0.0f}, {kSize, k.size}, {kHue, k.hue}, {kSaturation, k.saturation}}));
+        const host::Image out = session->ReadOutput();
+        const auto led = Hsv2Rgb(k.hue, k.saturation, 1.0f);
+        const float cell = k.size / 1080.0f;
+        const float aspect = static_cast<float>(k.width) / static_cast<float>(k.height);
+
+        int lit = 0, dark = 0;
+        for (int y = 0; y < k.height; ++y) {
+            for (int x = 0; x < k.width; ++x) {
+                const FramePoint p = Locate(x, y, k.width, k.height, 0.12f);
+                if (p.out < 1.5f / k.height) continue;  // inner box or its edge
+                const float g[2] = {p.uv[0] * aspect / cell, p.uv[1] / cell};
+                const float f[2] = {g[0] - std::floor(g[0]) - 0.5f, g[1] - std::floor(g[1]) - 0.5f};
+                const float d = std::sqrt(f[0] * f[0] + f[1] * f[1]);
+                const uint8_t* px = out.Pixel(x, y);
+                if (d > 0.34f) {
+                    ASSERT_EQ(px[3], 0) << "between LEDs at " << x << "," << y;
+                    ++dark;
+                } else if (d < 0.2f) {
+                    ASSERT_EQ(px[3], 255) << "LED centre at " << x << "," << y;
+                    // A twinkle factor k in [0.72, 1.8] scales the colour, then it clamps.
+                    bool explained = false;
+                    for (float t = 0.72f; t <= 1.8f && !explained; t += 0.002f) {
+                        bool all = true;
+                        for (int ch = 0; ch < 3; ++ch)
+                            all = all && std::fabs(std::min(1.0f, led[ch] * t) - px[ch] / 255.0f) <= 2.5f / 255.0f;
+                        explained = all;
+                    }
+                    ASSERT_TRUE(explained) << "colour " << int(px[0]) << "," << int(px[1]) << "," << int(px[2])
+                                           << " at " << x << "," << y;
+                    ++lit;
+                }
+            }
+        }
+        EXPECT_GT(lit, 50);
+        EXPECT_GT(dark, 50);
+        EXPECT_TRUE(session->TakeProblems().empty());
+    }
+}
+
+TEST(LedFrameRender, MixZeroReturnsTheInput) {
+    const int W = 96, H = 54;
+    host::Image picture = RampPicture(W, H);
+    for (int y = 0; y < H; ++y)  // translucent lower half, premultiplied
+        for (int x = 0; x < W && y < H / 2; ++x) {
+            uint8_t* p = picture.Pixel(x, y);
+            p[3] = 128;
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(p[c] * 128 / 255);
+        }
+    auto session = OpenSession(W, H);
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->SetInputPicture(picture));
+    ASSERT_TRUE(session->RenderFrame(0.5, {{kMix, 0.0f}}));
+    const host::Image out = session->ReadOutput();
+    int worst = 0;
+    for (size_t i = 0; i < out.rgba.size(); ++i) worst = std::max(worst, std::abs(out.rgba[i] - picture.rgba[i]));
+    EXPECT_LE(worst, 1);
+    EXPECT_TRUE(session->TakeProblems().empty());
+}
+
+TEST(LedFrameRender, EveryPixelIsValidPremultiplied) {
+    const int W = 160, H = 90;
+    host::Image picture = RampPicture(W, H, 250);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t* p = picture.Pixel(x, y);
+            p[3] = static_cast<uint8_t>((x * 7 + y * 3) % 256);
+            for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+        }
+    auto session = OpenSession(W, H);
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->SetInputPicture(picture));
+    for (float mix : {1.0f, 0.5f}) {
+        ASSERT_TRUE(session->RenderFrame(3.0, {{kMix, mix}, {kGlow, 1.0f}}));
+        const host::Image out = session->ReadOutput();
+        for (int i = 0; i < W * H; ++i)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_LE(out.rgba[i * 4 + c], out.rgba[i * 4 + 3]) << "pixel " << i << " mix " << mix;
+    }
+    EXPECT_TRUE(session->TakeProblems().empty());
+}
+
+TEST(LedFrameRender, ScaledRenderingGoesThroughAPooledTargetAndFillsTheViewport) {
+    const int W = 320, H = 180;
+    const host::Image picture = RampPicture(80, 45);
+    auto session = OpenSession(W, H);
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->SetInputPicture(picture));
+
+    ASSERT_TRUE(session->RenderFrame(1.0, {{kGlow, 0.0f}, {kRenderScale, 1.0f}}));  // "Full"
+    const host::Image full = session->ReadOutput();
+    const auto atFull = testsupport::GLObjects::Snapshot();
+
+    for (float option : {2.0f, 3.0f}) {  // "75%", "50%"
+        SCOPED_TRACE(option == 2.0f ? "75%" : "50%");
+        ASSERT_TRUE(session->RenderFrame(1.0, {{kGlow, 0.0f}, {kRenderScale, option}}));
+        const host::Image scaled = session->ReadOutput();
+        // One more framebuffer: the render-scale target, held between frames.
+        EXPECT_EQ(testsupport::GLObjects::Snapshot().framebuffers.size(), atFull.framebuffers.size() + 1);
+
+        // The inner box is opaque from edge to edge of the viewport's box and
+        // matches the full-size picture up to the upscale's softness.
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const FramePoint p = Locate(x, y, W, H, 0.12f);
+                if (p.out > -3.0f / H) continue;
+                ASSERT_EQ(scaled.Pixel(x, y)[3], 255) << x << "," << y;
+                for (int c = 0; c < 3; ++c) sum += std::abs(scaled.Pixel(x, y)[c] - full.Pixel(x, y)[c]);
+                n += 3;
+            }
+        EXPECT_LT(sum / n, 3.0);
+    }
+    // Back at full size the main pass draws straight into the host framebuffer.
+    ASSERT_TRUE(session->RenderFrame(1.0, {{kGlow, 0.0f}, {kRenderScale, 1.0f}}));
+    const host::Image again = session->ReadOutput();
+    EXPECT_EQ(again.rgba, full.rgba);
+    EXPECT_TRUE(session->TakeProblems().empty());
+}
+
+}  // namespace

@@ -1,0 +1,617 @@
+// Runs the GLSL texts on the real driver: the assembled LED Frame text
+// compiles in every switch combination, and library functions called from
+// tiny shaders (guarded and rewritten as the assembly does) give the values
+// their formulas say.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effects/led_frame_shader.h"
+#include "framework/shader_assembly.h"
+#include "host/gl_context.h"
+#include "platform/shader_header.h"
+#include "shaders/common_library.h"
+#include "shaders/guarded_math.h"
+#include "shaders/pass_shaders.h"
+#include "tests/support/shader_probe.h"
+
+namespace {
+
+using probe::Pixel;
+using probe::ShaderProbe;
+
+// The 22 parameters of the plug-in in host order; each is a float uniform.
+const char* const kParameterNames[] = {
+    "Frame", "Size", "Glow", "Hue", "Saturation", "Volume_3D", "Mix",                     // the effect's
+    "Motion_Mode", "Motion", "Motion_Sens", "Motion_Decay", "Studio_3D", "Debris",        // the framework's
+    "Collide", "Ground", "Material", "Edge_Smooth", "Inertia", "Scope", "Mask_Source",
+    "Luma_Key", "Render_Scale",
+};
+
+std::string ParameterDeclarations() {
+    std::string out;
+    for (const char* name : kParameterNames) out += std::string("uniform float ") + name + ";\n";
+    return out;
+}
+
+// What the plug-in compiles: SDK header, one uniform per parameter, assembled text.
+std::string EffectFragment(const std::string& assembled) {
+    return ffglex::FragmentShaderHeader() + ParameterDeclarations() + assembled;
+}
+
+// A test body behind the library, guarded and rewritten like an effect's code.
+std::string LibraryFragment(const std::string& body) {
+    return ffglex::FragmentShaderHeader() + ParameterDeclarations() + fx::kGuardedMath +
+           fx::SafeMathRewrite(std::string(fx::kCommonLibrary) + body);
+}
+
+class GLTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        context_ = host::GLContext::Create(&error);
+        ASSERT_TRUE(context_) << error;
+    }
+    void ExpectNoGLError(const char* where) { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << where; }
+
+    std::unique_ptr<host::GLContext> context_;
+};
+
+// ---------------------------------------------------------------- assembled texts
+
+class AssembledTextTest : public GLTest {};
+
+TEST_F(AssembledTextTest, LEDFrameMainTextLinksInEverySwitchSet) {
+    const fx::MainTextSwitches switchSets[] = {
+        {true, true, true, false},     // what the plug-in builds
+        {false, false, false, false},  // every optional wrapper step compiled out
+        {true, true, true, true},      // brand overlay on
+    };
+    for (const auto& s : switchSets) {
+        std::string log;
+        probe::GLProgram program = probe::GLProgram::Link(
+            ffglex::kEffectVertexShader, EffectFragment(fx::AssembleMainText(fx::kLEDFrameFS, s)), &log);
+        EXPECT_TRUE(program) << "switches " << s.genericInertia << s.studio << s.motionReveal << s.brand << "\n"
+                             << log;
+        ExpectNoGLError("link");
+    }
+}
+
+TEST_F(AssembledTextTest, MainWithSpaceInParenthesesDoesNotCompile) {
+    // The effect's own main is not renamed, so it clashes with the wrapper's.
+    const std::string effect = "void main( ) { fragColor = srcPM( i_uv / maxUV ); }\n";
+    std::string log;
+    probe::GLProgram program = probe::GLProgram::Link(
+        ffglex::kEffectVertexShader, EffectFragment(fx::AssembleMainText(effect, {true, true, true, false})), &log);
+    EXPECT_FALSE(program);
+    ExpectNoGLError("failed link");
+}
+
+TEST_F(AssembledTextTest, PreAndStateTextsClampTheirEffectFunction) {
+    // Out-of-range results must be clamped to the 16-bit float range (state: never negative).
+    const std::string effect =
+        "vec4 fxPre( vec2 uv ) { return vec4( 1e6, -1e6, uv ); }\n"
+        "vec4 fxState( vec2 uv ) { return vec4( -5.0, 1e6, uv ); }\n"
+        "void main() { fragColor = vec4( sqrt( -1.0 ) ); }\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        float low;
+    };
+    const Case cases[] = {{"pre", fx::AssemblePreText(effect), -65000.f},
+                          {"state", fx::AssembleStateText(effect), 0.f}};
+    for (const auto& c : cases) {
+        ShaderProbe probe(EffectFragment(c.text), 4, 2, ffglex::kEffectVertexShader);
+        ASSERT_TRUE(probe.ok()) << c.name << "\n" << probe.log();
+        probe.SetVec2("maxUV", 0.5f, 0.5f);
+        probe.SetVec2("resolution", 4.f, 2.f);
+        std::vector<float> px = probe.Run();
+        ExpectNoGLError(c.name);
+        // fxPre / fxState see uv over the visible picture: i_uv / maxUV.
+        Pixel p = ShaderProbe::At(px, 4, 1, 0);
+        EXPECT_FLOAT_EQ(p[0], c.low == 0.f ? 0.f : 65000.f) << c.name;
+        EXPECT_FLOAT_EQ(p[1], c.low == 0.f ? 65000.f : -65000.f) << c.name;
+        EXPECT_NEAR(p[2], 1.5f / 4.f, 1e-5f) << c.name;
+        EXPECT_NEAR(p[3], 0.5f / 2.f, 1e-5f) << c.name;
+    }
+}
+
+TEST_F(AssembledTextTest, WrapperMainDisplacesSamplingByTheSpring) {
+    // The effect reports where it samples; i_uv becomes the displaced fxUV.
+    const std::string effect = "void main() { fragColor = vec4( i_uv, fxUV0 ); }\n";
+    const float maxU = 0.5f, maxV = 0.75f;
+
+    // Expected fxUV from the wrapper's rules for a spatially constant displacement D.
+    auto expectedShift = [](float dx, float dy, float inertia) {
+        float dl = std::sqrt(dx * dx + dy * dy);
+        float scale = dl > 0.02f ? 0.02f / dl : 1.f;
+        float t = std::min(std::max((dl - 0.0015f) / (0.005f - 0.0015f), 0.f), 1.f);
+        float fade = t * t * (3.f - 2.f * t);
+        return std::array<float, 2>{dx * scale * fade * inertia, dy * scale * fade * inertia};
+    };
+
+    struct Case {
+        const char* name;
+        bool genericInertia;
+        float inertia;
+        float pre;           // fxInertiaPre: 1 reads inertiaField instead of the 9 taps
+        float dx, dy;        // displacement in physField.ba (or inertiaField.rg)
+        bool expectMoved;
+    };
+    const Case cases[] = {
+        {"fade band", true, 1.f, 0.f, 0.003f, 0.f, true},
+        {"clamped to 0.02", true, 1.5f, 0.f, 0.03f, -0.04f, true},
+        {"below threshold", true, 1.f, 0.f, 0.001f, 0.001f, false},
+        {"inertia zero", true, 0.f, 0.f, 0.01f, 0.f, false},
+        {"switch off", false, 1.f, 0.f, 0.01f, 0.f, false},
+        {"precomputed field", true, 1.f, 1.f, -0.004f, 0.008f, true},
+    };
+    for (const auto& c : cases) {
+        ShaderProbe probe(EffectFragment(fx::AssembleMainText(effect, {c.genericInertia, false, false, false})), 4,
+                          4, ffglex::kEffectVertexShader);
+        ASSERT_TRUE(probe.ok()) << c.name << "\n" << probe.log();
+        // Only the selected source holds the displacement, so reading the wrong one shows.
+        probe::FloatTexture phys(1, 1, {0.f, 0.f, c.pre > 0.5f ? 0.f : c.dx, c.pre > 0.5f ? 0.f : c.dy});
+        probe::FloatTexture low(1, 1, {c.pre > 0.5f ? c.dx : 0.f, c.pre > 0.5f ? c.dy : 0.f, 0.f, 0.f});
+        probe.BindTexture("physField", 5, phys.id());
+        probe.BindTexture("inertiaField", 15, low.id());
+        probe.SetFloat("fxInertiaPre", c.pre);
+        probe.SetFloat("Inertia", c.inertia);
+        probe.SetVec2("maxUV", maxU, maxV);
+        probe.SetVec2("resolution", 64.f, 36.f);
+        std::vector<float> px = probe.Run();
+        ExpectNoGLError(c.name);
+
+        auto shift = expectedShift(c.dx, c.dy, c.inertia);
+        if (!c.expectMoved) shift = {0.f, 0.f};
+        ASSERT_TRUE(!c.expectMoved || shift[0] != 0.f || shift[1] != 0.f) << c.name;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                Pixel p = ShaderProbe::At(px, 4, x, y);
+                float iu = (static_cast<float>(x) + 0.5f) / 4.f * maxU;
+                float iv = (static_cast<float>(y) + 0.5f) / 4.f * maxV;
+                EXPECT_NEAR(p[0], iu - shift[0] * maxU, 2e-6f) << c.name << " at " << x << "," << y;
+                EXPECT_NEAR(p[1], iv - shift[1] * maxV, 2e-6f) << c.name << " at " << x << "," << y;
+                EXPECT_NEAR(p[2], iu, 1e-6f) << c.name;  // fxUV0 is never displaced
+                EXPECT_NEAR(p[3], iv, 1e-6f) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(AssembledTextTest, BlitCopiesItsSourceUnchanged) {
+    ShaderProbe probe(fx::kBlitFS, 2, 2, fx::kPassVS);
+    ASSERT_TRUE(probe.ok()) << probe.log();
+    const std::vector<float> texels = {0.1f, 0.2f, 0.3f, 0.4f, 1.f,  0.f,  0.5f, 1.f,
+                                       -2.f, 7.f,  0.f,  0.25f, 0.9f, 0.8f, 0.7f, 0.6f};
+    probe::FloatTexture src(2, 2, texels);
+    probe.BindTexture("src", 0, src.id());
+    std::vector<float> px = probe.Run();
+    ExpectNoGLError("blit");
+    EXPECT_EQ(px, texels);
+}
+
+// ---------------------------------------------------------------- library values
+
+// Many small expressions in one shader: pixel i of a row evaluates case i.
+struct ExprCase {
+    std::string expr;  // GLSL giving a vec4; may use `zero` (0) and `special` (NaN, +inf, -inf, 0)
+    Pixel expected;
+    float tolerance;
+};
+
+class LibraryValueTest : public GLTest {
+protected:
+    void ExpectCases(const std::vector<ExprCase>& cases) {
+        std::string body = "uniform float zero;\nuniform vec4 special;\nvec4 probeCase( int i )\n{\n";
+        for (size_t i = 0; i < cases.size(); ++i)
+            body += "\tif( i == " + std::to_string(i) + " ) return vec4( " + cases[i].expr + " );\n";
+        body += "\treturn vec4( -7.0 );\n}\nvoid main() { fragColor = probeCase( int( gl_FragCoord.x ) ); }\n";
+
+        const int n = static_cast<int>(cases.size());
+        ShaderProbe probe(LibraryFragment(body), n, 1);
+        ASSERT_TRUE(probe.ok()) << probe.log();
+        probe.SetFloat("zero", 0.f);
+        const float inf = std::numeric_limits<float>::infinity();
+        probe.SetVec4("special", std::numeric_limits<float>::quiet_NaN(), inf, -inf, 0.f);
+        std::vector<float> px = probe.Run();
+        ExpectNoGLError("draw");
+        for (int i = 0; i < n; ++i) {
+            Pixel got = ShaderProbe::At(px, n, i, 0);
+            for (int k = 0; k < 4; ++k) {
+                // EXPECT_NEAR fails on NaN, which is what the guards must prevent.
+                EXPECT_NEAR(got[k], cases[i].expected[k], cases[i].tolerance)
+                    << cases[i].expr << " component " << k;
+            }
+        }
+    }
+};
+
+TEST_F(LibraryValueTest, GuardedMathStaysInsideTheDomain) {
+    const float log1e30 = std::log(1e-30f), log2e30 = std::log2(1e-30f);
+    ExpectCases({
+        // plain names: the rewrite must route them to the guards
+        {"sqrt( zero - 4.0 ), sqrt( vec2( zero - 1.0, 9.0 ) ), sqrt( 0.25 )", {0.f, 0.f, 3.f, 0.5f}, 1e-6f},
+        {"pow( zero, 0.5 ), pow( zero, zero ), pow( vec2( zero - 8.0, 4.0 ), vec2( 2.0, 0.5 ) )",
+         {0.f, 1.f, 0.f, 2.f}, 1e-5f},
+        {"log( zero ), log2( zero - 1.0 ), log( vec3( 1.0, zero, 2.718281828 ) ).xz",
+         {log1e30, log2e30, 0.f, 1.f}, 1e-3f},
+        {"atan( zero, zero ), atan( 1.0, zero - 1.0 ), atan( zero, zero - 1.0 ), atan( 1.0 + zero )",
+         {0.f, 2.35619449f, 3.14159265f, 0.78539816f}, 1e-5f},
+        {"normalize( vec3( zero ) ), normalize( vec4( zero ) ).x", {0.f, 0.f, 1.f, 0.f}, 1e-6f},
+        {"normalize( vec2( zero ) ), normalize( vec2( 3.0, 4.0 ) + zero )", {0.f, 0.f, 0.6f, 0.8f}, 1e-6f},
+        {"smoothstep( 0.5, 0.5 + zero, 0.4 ), smoothstep( 0.5, 0.5 + zero, 0.5 ), "
+         "smoothstep( 0.5, 0.5 + zero, 0.6 ), smoothstep( 0.2, 0.6, 0.3 + zero )",
+         {0.f, 1.f, 1.f, 0.15625f}, 1e-6f},
+        {"smoothstep( vec3( 0.0, 1.0, 0.5 ), vec3( 1.0, 1.0 + zero, 0.5 ), vec3( 0.5, 0.9, 0.7 ) ), zero",
+         {0.5f, 0.f, 1.f, 0.f}, 1e-6f},
+        {"smoothstep( 0.0, 1.0 + zero, vec4( -1.0, 0.25, 0.5, 2.0 ) )", {0.f, 0.15625f, 0.5f, 1.f}, 1e-6f},
+        // the guarded forms called directly
+        {"fxSqrt( -1.0 - zero ), fxPow( zero, 3.0 ), fxAtan( zero, zero ), fxNormalize( vec3( zero ) ).z",
+         {0.f, 0.f, 0.f, 1.f}, 1e-6f},
+    });
+}
+
+TEST_F(LibraryValueTest, OutputGuardsAndColourHelpers) {
+    // grad4 reference straight from its definition.
+    auto grad4 = [](float t, const std::array<float, 3>* stops) {
+        float u = std::min(std::max(t, 0.f), 1.f) * 3.f;
+        int seg = u < 1.f ? 0 : (u < 2.f ? 1 : 2);
+        float f = u - static_cast<float>(seg);
+        Pixel out{};
+        for (int k = 0; k < 3; ++k) out[k] = stops[seg][k] + (stops[seg + 1][k] - stops[seg][k]) * f;
+        return out;
+    };
+    const std::array<float, 3> stops[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+    const char* const gradCall = "vec3( 1.0, 0.0, 0.0 ), vec3( 0.0, 1.0, 0.0 ), vec3( 0.0, 0.0, 1.0 ), vec3( 1.0 ) ), 0.0";
+
+    ExpectCases({
+        {"safePM( vec4( 1.0, 0.5, 0.2, 0.4 ) )", {0.4f, 0.4f, 0.2f, 0.4f}, 1e-6f},
+        {"safePM( vec4( 0.5, special.x, 0.2, 0.4 ) )", {0.f, 0.f, 0.f, 0.f}, 0.f},
+        {"safePM( vec4( special.y, 0.5, 0.2, 0.4 ) )", {0.f, 0.f, 0.f, 0.f}, 0.f},
+        {"safePM( vec4( 0.5, 0.5, 0.2, special.z ) )", {0.f, 0.f, 0.f, 0.f}, 0.f},
+        {"safePM( vec4( 2.0, -1.0, 0.5, 1.5 ) )", {1.f, 0.f, 0.5f, 1.f}, 1e-6f},
+        {"safePM( vec4( 0.9, 0.1, 0.1, 0.0 ) )", {0.f, 0.f, 0.f, 0.f}, 1e-6f},
+        {"outPM( vec3( 0.5, 2.0, -1.0 ), 1.5 )", {0.5f, 1.f, 0.f, 1.f}, 1e-6f},
+        {"outPM( vec3( 0.5 ), -0.2 )", {0.f, 0.f, 0.f, 0.f}, 1e-6f},
+        {"outPM( vec3( 0.8, 0.4, 0.2 ), 0.5 )", {0.4f, 0.2f, 0.1f, 0.5f}, 1e-6f},
+        {std::string("grad4( -1.0, ") + gradCall, grad4(-1.f, stops), 1e-6f},
+        {std::string("grad4( 2.0, ") + gradCall, grad4(2.f, stops), 1e-6f},
+        {std::string("grad4( 0.5, ") + gradCall, grad4(0.5f, stops), 1e-6f},
+        {std::string("grad4( 0.25, ") + gradCall, grad4(0.25f, stops), 1e-6f},
+        {std::string("grad4( 0.9, ") + gradCall, grad4(0.9f, stops), 1e-6f},
+        {"hex( 0xFF8000 ), 0.0", {1.f, 128.f / 255.f, 0.f, 0.f}, 1e-6f},
+        {"hex( 0x123456 ), 0.0", {0x12 / 255.f, 0x34 / 255.f, 0x56 / 255.f, 0.f}, 1e-6f},
+    });
+}
+
+// ---------------------------------------------------------------- hashes
+
+float Fract(float x) { return x - std::floor(x); }
+
+// CPU versions of the hashes in float, written from their definitions.
+float Hash11(float p) {
+    p = Fract(p * 0.1031f);
+    p *= p + 33.33f;
+    p *= p + p;
+    return Fract(p);
+}
+
+float Hash21(float px, float py) {
+    float x = Fract(px * 0.1031f), y = Fract(py * 0.1031f), z = Fract(px * 0.1031f);
+    float d = x * (y + 33.33f) + y * (z + 33.33f) + z * (x + 33.33f);  // dot( p3, p3.yzx + 33.33 )
+    x += d, y += d, z += d;
+    return Fract((x + y) * z);
+}
+
+std::array<float, 2> Hash22(float px, float py) {
+    float x = Fract(px * 0.1031f), y = Fract(py * 0.1030f), z = Fract(px * 0.0973f);
+    float d = x * (y + 33.33f) + y * (z + 33.33f) + z * (x + 33.33f);
+    x += d, y += d, z += d;
+    return {Fract((x + y) * z), Fract((x + z) * y)};
+}
+
+std::array<float, 3> Hash32(float px, float py) {
+    float x = Fract(px * 0.1031f), y = Fract(py * 0.1030f), z = Fract(px * 0.0973f);
+    float d = x * (y + 33.33f) + y * (x + 33.33f) + z * (z + 33.33f);  // dot( p3, p3.yxz + 33.33 )
+    x += d, y += d, z += d;
+    return {Fract((x + y) * z), Fract((x + z) * y), Fract((y + z) * x)};
+}
+
+// Distance on the unit circle: a hash near 1 and one near 0 are neighbours.
+float WrappedError(float a, float b) {
+    float d = std::fabs(a - b);
+    return std::min(d, 1.f - d);
+}
+
+TEST_F(LibraryValueTest, HashesMatchTheirFormulas) {
+    // Positions on a quarter grid are exact in float on both sides, so only the
+    // rounding inside the hash differs; its last step multiplies values near
+    // 30 to 100, which leaves a few 1e-3 of drift, far below what a wrong
+    // constant or swizzle gives.
+    const int w = 16, h = 16;
+    const std::string body =
+        "uniform int which;\n"
+        "void main()\n{\n"
+        "\tvec2 p = floor( gl_FragCoord.xy ) * 0.25 + vec2( -2.0, 117.5 );\n"
+        "\tif( which == 0 ) fragColor = vec4( hash21( p ), hash22( p ), hash11( p.x + p.y ) );\n"
+        "\telse fragColor = vec4( hash32( p ), 0.0 );\n}\n";
+    ShaderProbe probe(LibraryFragment(body), w, h);
+    ASSERT_TRUE(probe.ok()) << probe.log();
+    probe.SetInt("which", 0);
+    std::vector<float> first = probe.Run();
+    probe.SetInt("which", 1);
+    std::vector<float> second = probe.Run();
+    ExpectNoGLError("draw");
+
+    const float tolerance = 0.01f;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            float px = static_cast<float>(x) * 0.25f - 2.f, py = static_cast<float>(y) * 0.25f + 117.5f;
+            Pixel a = ShaderProbe::At(first, w, x, y);
+            Pixel b = ShaderProbe::At(second, w, x, y);
+            auto h22 = Hash22(px, py);
+            auto h32 = Hash32(px, py);
+            EXPECT_LT(WrappedError(a[0], Hash21(px, py)), tolerance) << "hash21 at " << px << "," << py;
+            EXPECT_LT(WrappedError(a[1], h22[0]), tolerance) << "hash22.x at " << px << "," << py;
+            EXPECT_LT(WrappedError(a[2], h22[1]), tolerance) << "hash22.y at " << px << "," << py;
+            EXPECT_LT(WrappedError(a[3], Hash11(px + py)), tolerance) << "hash11 at " << px + py;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_LT(WrappedError(b[k], h32[k]), tolerance) << "hash32[" << k << "] at " << px << "," << py;
+        }
+    }
+}
+
+float Mix(float a, float b, float t) { return a * (1.f - t) + b * t; }
+
+float ValueNoise(float px, float py) {
+    float ix = std::floor(px), iy = std::floor(py);
+    float fx = px - ix, fy = py - iy;
+    float ux = fx * fx * (3.f - 2.f * fx), uy = fy * fy * (3.f - 2.f * fy);
+    return Mix(Mix(Hash21(ix, iy), Hash21(ix + 1.f, iy), ux), Mix(Hash21(ix, iy + 1.f), Hash21(ix + 1.f, iy + 1.f), ux),
+               uy);
+}
+
+float Fbm2(float px, float py) {
+    const float c = std::cos(0.5f), s = std::sin(0.5f);
+    float sum = 0.f, amplitude = 0.5f;
+    for (int k = 0; k < 5; ++k) {
+        sum += amplitude * ValueNoise(px, py);
+        float rx = c * px - s * py, ry = s * px + c * py;  // rot2( 0.5 ) * p
+        px = rx * 2.03f + 11.7f;
+        py = ry * 2.03f + 11.7f;
+        amplitude *= 0.5f;
+    }
+    return sum / 0.96875f;
+}
+
+TEST_F(LibraryValueTest, Fbm2FollowsItsFormulaInsideUnitInterval) {
+    const int w = 64, h = 36;
+    ShaderProbe probe(LibraryFragment("uniform float scale;\nuniform vec2 offset;\n"
+                                      "void main()\n{\n"
+                                      "\tvec2 p = floor( gl_FragCoord.xy ) * scale + offset;\n"
+                                      "\tfragColor = vec4( fbm2( p ), p, 0.0 );\n}\n"),
+                      w, h);
+    ASSERT_TRUE(probe.ok()) << probe.log();
+    const struct {
+        float scale, ox, oy;
+    } views[] = {{0.05f, 0.f, 0.f}, {0.7f, -30.f, 4.5f}, {13.1f, 1e4f, -2e3f}, {0.003f, -5e3f, 7e3f}};
+    float lowest = 1.f, highest = 0.f;
+    int compared = 0, matching = 0;
+    for (const auto& v : views) {
+        probe.SetFloat("scale", v.scale);
+        probe.SetVec2("offset", v.ox, v.oy);
+        std::vector<float> px = probe.Run();
+        ExpectNoGLError("draw");
+        for (size_t i = 0; i < px.size(); i += 4) {
+            ASSERT_GE(px[i], 0.f) << "scale " << v.scale;
+            ASSERT_LT(px[i], 1.f) << "scale " << v.scale;
+            lowest = std::min(lowest, px[i]);
+            highest = std::max(highest, px[i]);
+            if (std::fabs(v.ox) < 100.f) {
+                ++compared;
+                if (std::fabs(px[i] - Fbm2(px[i + 1], px[i + 2])) < 4e-3f) ++matching;
+            }
+        }
+    }
+    EXPECT_LT(lowest, 0.3f);
+    EXPECT_GT(highest, 0.7f);
+    // Near the origin the value itself is checked against the CPU (given the exact position
+    // the shader used). A hash whose last fract lands within rounding of 0 or 1 can flip to
+    // the other end on one side, so a few positions may differ a lot; a wrong constant or
+    // normalisation shifts nearly all of them.
+    EXPECT_GT(matching, compared * 97 / 100) << matching << " of " << compared << " match the formula";
+}
+
+// CPU 3D simplex noise in float, step by step as the library defines it.
+float Snoise(float vx, float vy, float vz) {
+    auto m289 = [](float x) { return x - std::floor(x * (1.f / 289.f)) * 289.f; };
+    auto perm = [&](float x) { return m289((x * 34.f + 1.f) * x); };
+    const float cx = 1.f / 6.f, cy = 1.f / 3.f;
+    const float v[3] = {vx, vy, vz};
+    float skew = (vx + vy + vz) * cy;
+    float i[3], x0[3];
+    for (int k = 0; k < 3; ++k) i[k] = std::floor(v[k] + skew);
+    float unskew = (i[0] + i[1] + i[2]) * cx;
+    for (int k = 0; k < 3; ++k) x0[k] = v[k] - i[k] + unskew;
+    // g = step( x0.yzx, x0.xyz ), l = 1 - g, i1 = min( g, l.zxy ), i2 = max( g, l.zxy )
+    float g[3] = {x0[0] >= x0[1] ? 1.f : 0.f, x0[1] >= x0[2] ? 1.f : 0.f, x0[2] >= x0[0] ? 1.f : 0.f};
+    float lzxy[3] = {1.f - g[2], 1.f - g[0], 1.f - g[1]};
+    float i1[3], i2[3], x1[3], x2[3], x3[3];
+    for (int k = 0; k < 3; ++k) {
+        i1[k] = std::min(g[k], lzxy[k]);
+        i2[k] = std::max(g[k], lzxy[k]);
+        x1[k] = x0[k] - i1[k] + cx;
+        x2[k] = x0[k] - i2[k] + cy;
+        x3[k] = x0[k] - 0.5f;
+    }
+    for (int k = 0; k < 3; ++k) i[k] = m289(i[k]);
+    float p[4];
+    const float* corner[3] = {i1, i2, nullptr};
+    for (int c = 0; c < 4; ++c) {
+        auto offset = [&](int axis) { return c == 0 ? 0.f : (c == 3 ? 1.f : corner[c - 1][axis]); };
+        p[c] = perm(perm(perm(i[2] + offset(2)) + i[1] + offset(1)) + i[0] + offset(0));
+    }
+    const float n = 0.142857142857f;
+    const float nsx = n * 2.f, nsy = n * 0.5f - 1.f, nsz = n;
+    float gx[4], gy[4], h[4];
+    for (int c = 0; c < 4; ++c) {
+        float j = p[c] - 49.f * std::floor(p[c] * nsz * nsz);
+        float xf = std::floor(j * nsz);
+        float yf = std::floor(j - 7.f * xf);
+        gx[c] = xf * nsx + nsy;
+        gy[c] = yf * nsx + nsy;
+        h[c] = 1.f - std::fabs(gx[c]) - std::fabs(gy[c]);
+        // a0 / a1: fold the gradients of the lower half outwards
+        float sh = h[c] <= 0.f ? -1.f : 0.f;
+        float sx = std::floor(gx[c]) * 2.f + 1.f, sy = std::floor(gy[c]) * 2.f + 1.f;
+        gx[c] += sx * sh;
+        gy[c] += sy * sh;
+    }
+    const float* xs[4] = {x0, x1, x2, x3};
+    float sum = 0.f;
+    for (int c = 0; c < 4; ++c) {
+        float norm = 1.79284291400159f - 0.85373472095314f * (gx[c] * gx[c] + gy[c] * gy[c] + h[c] * h[c]);
+        float d = xs[c][0] * xs[c][0] + xs[c][1] * xs[c][1] + xs[c][2] * xs[c][2];
+        float m = std::max(0.6f - d, 0.f);
+        m = m * m;
+        sum += m * m * norm * (gx[c] * xs[c][0] + gy[c] * xs[c][1] + h[c] * xs[c][2]);
+    }
+    return 42.f * sum;
+}
+
+TEST_F(LibraryValueTest, SimplexNoiseFollowsItsFormula) {
+    const int w = 32, h = 16;
+    ShaderProbe probe(LibraryFragment("uniform float z;\n"
+                                      "void main()\n{\n"
+                                      "\tvec3 v = vec3( floor( gl_FragCoord.xy ) * vec2( 0.37, 0.29 ) - vec2( 3.0, 1.5 ), z );\n"
+                                      "\tfragColor = vec4( snoise( v ), v );\n}\n"),
+                      w, h);
+    ASSERT_TRUE(probe.ok()) << probe.log();
+    int compared = 0, matching = 0;
+    float lowest = 1.f, highest = -1.f;
+    for (float z : {0.f, 0.4f, -7.25f, 31.6f}) {
+        probe.SetFloat("z", z);
+        std::vector<float> px = probe.Run();
+        ExpectNoGLError("draw");
+        for (size_t i = 0; i < px.size(); i += 4) {
+            ++compared;
+            if (std::fabs(px[i] - Snoise(px[i + 1], px[i + 2], px[i + 3])) < 1e-3f) ++matching;
+            lowest = std::min(lowest, px[i]);
+            highest = std::max(highest, px[i]);
+        }
+    }
+    // A gradient pick can flip at a floor() boundary under rounding; a wrong step flips most.
+    EXPECT_GT(matching, compared * 97 / 100) << matching << " of " << compared << " match the formula";
+    EXPECT_GE(lowest, -1.05f);
+    EXPECT_LE(highest, 1.05f);
+    EXPECT_LT(lowest, -0.4f);
+    EXPECT_GT(highest, 0.4f);
+}
+
+// ---------------------------------------------------------------- input picture and mask
+
+// Four premultiplied texels side by side, each drawn by one pixel.
+class InputPictureTest : public LibraryValueTest {
+protected:
+    static constexpr int kTexels = 4;
+    const std::vector<float> texels_ = {
+        0.15f, 0.15f, 0.15f, 0.5f,  // grey 0.3 at half coverage
+        1.f,   1.f,   1.f,   0.f,   // bright but fully transparent
+        0.8f,  0.1f,  0.2f,  0.8f,  // straight (1, 0.125, 0.25)
+        0.02f, 0.02f, 0.02f, 1.f,   // dark, opaque
+    };
+    Pixel Straight(int i) const {
+        float a = texels_[i * 4 + 3];
+        if (a <= 1e-4f) return {0.f, 0.f, 0.f, 0.f};
+        return {texels_[i * 4] / a, texels_[i * 4 + 1] / a, texels_[i * 4 + 2] / a, 0.f};
+    }
+    static float Luma(const Pixel& c) { return c[0] * 0.299f + c[1] * 0.587f + c[2] * 0.114f; }
+};
+
+TEST_F(InputPictureTest, MaskAtFollowsScopeAndMaskSource) {
+    ShaderProbe probe(LibraryFragment("void main() { fragColor = vec4( maskAt( gl_FragCoord.xy / vec2( 4.0, 1.0 ) ) ); }\n"),
+                      kTexels, 1);
+    ASSERT_TRUE(probe.ok()) << probe.log();
+    probe::FloatTexture input(kTexels, 1, texels_);
+    probe.BindTexture("inputTexture", 0, input.id());
+    probe.SetVec2("maxUV", 1.f, 1.f);
+
+    auto smoothstep = [](float e0, float e1, float x) {
+        float t = std::min(std::max((x - e0) / (e1 - e0), 0.f), 1.f);
+        return t * t * (3.f - 2.f * t);
+    };
+    enum Expect { kOne, kAlpha, kLumaKey };
+    const struct {
+        const char* name;
+        float scope, source, key;
+        Expect expect;
+    } cases[] = {
+        {"full frame ignores the source", 0.f, 1.f, 0.3f, kOne},
+        {"full frame ignores alpha", 0.f, 0.f, 0.3f, kOne},
+        {"person alpha", 1.f, 0.f, 0.3f, kAlpha},
+        {"person luma key", 1.f, 1.f, 0.3f, kLumaKey},
+        {"source rounds to luma, key at black", 1.f, 0.6f, 0.f, kLumaKey},
+        {"whole picture mode", 1.f, 2.f, 0.3f, kOne},
+    };
+    for (const auto& c : cases) {
+        probe.SetFloat("Scope", c.scope);
+        probe.SetFloat("Mask_Source", c.source);
+        probe.SetFloat("Luma_Key", c.key);
+        std::vector<float> px = probe.Run();
+        ExpectNoGLError(c.name);
+        for (int i = 0; i < kTexels; ++i) {
+            float a = texels_[i * 4 + 3];
+            float expected = 1.f;
+            if (c.expect == kAlpha) expected = a;
+            if (c.expect == kLumaKey)
+                expected = smoothstep(c.key - 0.04f, c.key + 0.04f, Luma(Straight(i))) * (a >= 1e-4f ? 1.f : 0.f);
+            EXPECT_NEAR(px[i * 4], expected, 1e-4f) << c.name << ", texel " << i;
+        }
+    }
+    // The key threshold itself sits in the middle of the soft band.
+    probe.SetFloat("Scope", 1.f);
+    probe.SetFloat("Mask_Source", 1.f);
+    probe.SetFloat("Luma_Key", Luma(Straight(0)));
+    EXPECT_NEAR(probe.Run()[0], 0.5f, 1e-4f);
+}
+
+TEST_F(InputPictureTest, SrcPMMapsThroughMaxUVAfterClamping) {
+    // An 8-texel host texture whose visible picture covers 4.5 texels: uv 1 lands on the
+    // centre of texel 4 (green, the picture's border); texels 5..7 (red) are never visible.
+    std::vector<float> wide = texels_;
+    wide.insert(wide.end(), {0.f, 1.f, 0.f, 1.f});
+    for (int i = 0; i < 3; ++i) wide.insert(wide.end(), {1.f, 0.f, 0.f, 1.f});
+    probe::FloatTexture input(8, 1, wide);
+    const char* const body =
+        "void main()\n{\n"
+        "\tfloat xs[4] = float[4]( -0.3, 0.6, 1.3, 0.3 );\n"
+        "\tvec2 p = vec2( xs[int( gl_FragCoord.x )], 0.5 );\n"
+        "\tfragColor = gl_FragCoord.y < 1.0 ? srcPM( p ) : vec4( srcRGB( p ), 0.0 );\n}\n";
+    ShaderProbe probe(LibraryFragment(body), 4, 2);
+    ASSERT_TRUE(probe.ok()) << probe.log();
+    probe.BindTexture("inputTexture", 0, input.id());
+    probe.SetVec2("maxUV", 4.5f / 8.f, 1.f);
+    std::vector<float> px = probe.Run();
+    ExpectNoGLError("draw");
+
+    // texel = floor(clamp(x) * 4.5): -0.3 -> 0, 0.6 -> 2, 1.3 -> 4 (border), 0.3 -> 1 (transparent)
+    const int expectedTexel[] = {0, 2, 4, 1};
+    for (int i = 0; i < 4; ++i) {
+        Pixel pm = ShaderProbe::At(px, 4, i, 0);
+        Pixel rgb = ShaderProbe::At(px, 4, i, 1);
+        const float* t = &wide[static_cast<size_t>(expectedTexel[i]) * 4];
+        for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(pm[k], t[k]) << "srcPM " << i;
+        for (int k = 0; k < 3; ++k) {
+            float straight = t[3] > 1e-4f ? t[k] / t[3] : 0.f;  // black where transparent
+            EXPECT_NEAR(rgb[k], straight, 1e-6f) << "srcRGB " << i;
+        }
+    }
+}
+
+}  // namespace
