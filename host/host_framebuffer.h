@@ -1,0 +1,67 @@
+// The framebuffer a host has bound when it asks for a frame: one colour
+// texture, RGBA8 or RGBA32F (float keeps values outside 0..1 readable), and
+// read-back of what the plug-in drew.
+#pragma once
+
+#include "host/gl_texture.h"
+#include "host/image.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+enum class PixelFormat { kRGBA8, kRGBA32F };
+
+// RAII owner of a GL framebuffer name.
+class Framebuffer {
+public:
+    Framebuffer() = default;
+    ~Framebuffer();
+    Framebuffer(Framebuffer&& other) noexcept;
+    Framebuffer& operator=(Framebuffer&& other) noexcept;
+    Framebuffer(const Framebuffer&) = delete;
+    Framebuffer& operator=(const Framebuffer&) = delete;
+
+    static Framebuffer Create();
+    uint32_t id() const { return id_; }
+    explicit operator bool() const { return id_ != 0; }
+
+private:
+    uint32_t id_ = 0;
+};
+
+class HostFramebuffer {
+public:
+    // (Re)creates the framebuffer, keeping it bound if it was; false when it
+    // is incomplete.
+    bool Create(int width, int height, PixelFormat format);
+
+    // Binds it for drawing and reading and sets the viewport to its size,
+    // as a host does before a frame.
+    void Bind() const;
+
+    // Clears it to a colour, leaving the bindings as they were.
+    void Clear(float r, float g, float b, float a) const;
+
+    // Bottom row first, as GL reads. Leave the host's bindings as they were.
+    Image ReadRGBA8() const;
+    std::vector<float> ReadFloat() const;  // width * height * 4 values
+
+    uint32_t id() const { return framebuffer_.id(); }
+    uint32_t textureId() const { return color_.id(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    PixelFormat format() const { return format_; }
+
+private:
+    void ReadPixels(uint32_t type, void* pixels) const;
+
+    Texture color_;
+    Framebuffer framebuffer_;
+    int width_ = 0;
+    int height_ = 0;
+    PixelFormat format_ = PixelFormat::kRGBA8;
+};
+
+}  // namespace host

@@ -1,0 +1,325 @@
+// What a buggy or hostile host can send: null pointers, indices out of range,
+// calls without an instance, unknown codes, non-finite values, frames without
+// input. Each must fail with 0xFFFFFFFF, change nothing and leave the GL state
+// as the host had it. Then the instance lifecycle with one and two instances.
+#include "host/plugin.h"
+#include "host/session.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ffgl::FFMixed;
+using host::Instance;
+
+constexpr uint32_t kParameterCount = 22;
+constexpr uint32_t kGlow = 2;
+constexpr uint32_t kMix = 6;
+constexpr uint32_t kMaterial = 15;  // option with 12 labels
+constexpr uint32_t kInertia = 17;   // range 0..2
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += "\n  " + line;
+    return text;
+}
+
+host::Image SolidPicture(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    host::Image picture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = picture.Pixel(x, y);
+            p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+        }
+    return picture;
+}
+
+class HostBoundaryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::SessionOptions options;
+        options.pluginPath = ZYLI_PLUGIN_PATH;
+        std::string error;
+        session_ = host::Session::Create(options, &error);
+        ASSERT_TRUE(session_) << error;
+        ASSERT_TRUE(session_->SetInputPicture(SolidPicture(64, 36, 200, 100, 50, 255)));
+        plugin_ = &session_->plugin();
+        instance_ = session_->instance();
+    }
+
+    void TearDown() override {
+        if (!session_) return;
+        session_->Close();
+        const std::vector<std::string> problems = session_->TakeProblems();
+        EXPECT_TRUE(problems.empty()) << Join(problems);
+    }
+
+    // Bits of the raw answer, so a failure with dirty upper bytes shows.
+    uint64_t Raw(uint32_t code, FFMixed input, Instance instance) {
+        session_->BindHostState();
+        return host::ResultBits(plugin_->Call(code, input, instance));
+    }
+    uint64_t RawNumber(uint32_t code, uint32_t number, Instance instance = nullptr) {
+        return Raw(code, ffgl::MixedNumber(number), instance);
+    }
+    uint64_t RawPointer(uint32_t code, const void* pointer, Instance instance = nullptr) {
+        return Raw(code, ffgl::MixedPointer(pointer), instance);
+    }
+
+    // The instance still takes parameters and renders after the abuse.
+    void ExpectStillWorks() {
+        EXPECT_TRUE(session_->RenderFrame(0.5)) << "a normal frame after the bad calls";
+        EXPECT_TRUE(plugin_->SetParameter(instance_, kGlow, 0.5f));
+        EXPECT_EQ(plugin_->GetParameter(instance_, kGlow), std::optional<float>(0.5f));
+    }
+
+    void ExpectAllDefaults(Instance instance) {
+        for (uint32_t i = 0; i < kParameterCount; ++i)
+            EXPECT_EQ(plugin_->GetParameter(instance, i), plugin_->ParameterDefault(i)) << "parameter " << i;
+    }
+
+    std::unique_ptr<host::Session> session_;
+    host::Plugin* plugin_ = nullptr;
+    Instance instance_ = nullptr;
+};
+
+TEST_F(HostBoundaryTest, NullPointersAreRefused) {
+    struct Case {
+        uint32_t code;
+        bool withInstance;
+    };
+    const Case cases[] = {
+        {ffgl::kSetParameter, true},  {ffgl::kProcessOpenGL, true},  {ffgl::kSetTime, true},
+        {ffgl::kResize, true},        {ffgl::kSetBeatInfo, true},    {ffgl::kSetHostInfo, true},
+        {ffgl::kGetParameterEvents, true},
+        {ffgl::kGetElementName, false}, {ffgl::kGetElementValue, false}, {ffgl::kGetRange, false},
+        {ffgl::kGetThumbnail, false},   {ffgl::kGetParameterGroup, false},
+        {ffgl::kGetParameterDisplayName, false}, {ffgl::kInstantiateGL, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RawPointer(c.code, nullptr, c.withInstance ? instance_ : nullptr), ffgl::kFail)
+            << host::FunctionLabel(c.code);
+
+    // A string request with a null buffer is as bad as a null request.
+    ffgl::StringBufferRequest noBuffer{0, nullptr, 16};
+    EXPECT_EQ(RawPointer(ffgl::kGetParameterDisplayName, &noBuffer), ffgl::kFail);
+    EXPECT_EQ(RawPointer(ffgl::kGetParameterGroup, &noBuffer), ffgl::kFail);
+
+    // The plug-in has no thumbnail, so a well-formed request fails too.
+    ffgl::ThumbnailRequest thumbnail{0, 0, nullptr};
+    EXPECT_EQ(RawPointer(ffgl::kGetThumbnail, &thumbnail), ffgl::kFail);
+
+    EXPECT_EQ(session_->instances().size(), 1u) << "a refused instantiation leaves no instance";
+    ExpectAllDefaults(instance_);
+    ExpectStillWorks();
+}
+
+TEST_F(HostBoundaryTest, OutOfRangeIndicesAreRefusedAndChangeNothing) {
+    const uint32_t badIndices[] = {kParameterCount, kParameterCount + 1, 0xFFFFFFFFu};
+    for (uint32_t bad : badIndices) {
+        SCOPED_TRACE("index " + std::to_string(bad));
+        for (uint32_t code : {ffgl::kGetParameterName, ffgl::kGetParameterDefault, ffgl::kGetParameterType,
+                              ffgl::kGetNumElements, ffgl::kGetParameterUsage, ffgl::kGetParameterVisibility,
+                              ffgl::kGetNumElementSeparators})
+            EXPECT_EQ(RawNumber(code, bad), ffgl::kFail) << host::FunctionLabel(code);
+        for (uint32_t code : {ffgl::kGetParameterDisplay, ffgl::kGetParameter})
+            EXPECT_EQ(RawNumber(code, bad, instance_), ffgl::kFail) << host::FunctionLabel(code);
+
+        ffgl::GetRangeStruct range{bad, -7.0f, -7.0f};
+        EXPECT_EQ(RawPointer(ffgl::kGetRange, &range), ffgl::kFail);
+        char buffer[16] = {};
+        ffgl::StringBufferRequest text{bad, buffer, sizeof buffer - 1};
+        EXPECT_EQ(RawPointer(ffgl::kGetParameterDisplayName, &text), ffgl::kFail);
+        EXPECT_EQ(RawPointer(ffgl::kGetParameterGroup, &text), ffgl::kFail);
+        ffgl::SetParameterStruct set{bad, ffgl::MixedNumber(ffgl::FloatBits(0.5f))};
+        EXPECT_EQ(RawPointer(ffgl::kSetParameter, &set, instance_), ffgl::kFail);
+    }
+
+    // Element requests: past the labels of an option, and on a range parameter,
+    // which has no labels at all.
+    const ffgl::ElementRequest badElements[] = {
+        {kMaterial, 12}, {kMaterial, 0xFFFFFFFFu}, {kGlow, 0}, {kParameterCount, 0}};
+    for (const ffgl::ElementRequest& request : badElements) {
+        SCOPED_TRACE("element " + std::to_string(request.parameterIndex) + "/" +
+                     std::to_string(request.elementIndex));
+        EXPECT_EQ(RawPointer(ffgl::kGetElementName, &request), ffgl::kFail);
+        EXPECT_EQ(RawPointer(ffgl::kGetElementValue, &request), ffgl::kFail);
+    }
+
+    // One input only.
+    EXPECT_EQ(plugin_->InputStatus(instance_, 0), 1u);
+    EXPECT_EQ(RawNumber(ffgl::kGetInputStatus, 1, instance_), ffgl::kFail);
+
+    ExpectAllDefaults(instance_);
+    ExpectStillWorks();
+}
+
+TEST_F(HostBoundaryTest, InstanceCallsWithoutAnInstanceFail) {
+    // Well-formed inputs: the missing instance is the only fault.
+    ffgl::SetParameterStruct set{kGlow, ffgl::MixedNumber(ffgl::FloatBits(0.25f))};
+    const double seconds = 1.0;
+    const ffgl::ViewportStruct viewport{0, 0, 64, 36};
+    const ffgl::BeatInfoStruct beat{120.0f, 0.5f};
+    const ffgl::HostInfoStruct hostInfo{"host", "1"};
+    ffgl::ParamEventsStruct events{0, nullptr};
+    ffgl::TextureStruct* inputs[1] = {session_->input().recordPointer()};
+    const ffgl::ProcessOpenGLStruct frame{1, inputs, session_->output().id()};
+
+    struct Case {
+        uint32_t code;
+        FFMixed input;
+    };
+    const Case cases[] = {
+        {ffgl::kGetParameterDisplay, ffgl::MixedNumber(kGlow)},
+        {ffgl::kSetParameter, ffgl::MixedPointer(&set)},
+        {ffgl::kGetParameter, ffgl::MixedNumber(kGlow)},
+        {ffgl::kGetInputStatus, ffgl::MixedNumber(0)},
+        {ffgl::kProcessOpenGL, ffgl::MixedPointer(&frame)},
+        {ffgl::kDeinstantiateGL, ffgl::MixedNumber(0)},
+        {ffgl::kSetTime, ffgl::MixedPointer(&seconds)},
+        {ffgl::kConnect, ffgl::MixedNumber(0)},
+        {ffgl::kDisconnect, ffgl::MixedNumber(0)},
+        {ffgl::kResize, ffgl::MixedPointer(&viewport)},
+        {ffgl::kSetBeatInfo, ffgl::MixedPointer(&beat)},
+        {ffgl::kSetHostInfo, ffgl::MixedPointer(&hostInfo)},
+        {ffgl::kSetSampleRate, ffgl::MixedNumber(48000)},
+        {ffgl::kGetParameterEvents, ffgl::MixedPointer(&events)},
+        {ffgl::kEnablePluginCap, ffgl::MixedNumber(ffgl::kCapTopLeftTextureOrientation)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Raw(c.code, c.input, nullptr), ffgl::kFail) << host::FunctionLabel(c.code);
+
+    ExpectAllDefaults(instance_);
+    ExpectStillWorks();
+}
+
+TEST_F(HostBoundaryTest, UnknownCodesFail) {
+    std::vector<uint32_t> unknown = {1, 3, 11, 12, 14, 37, 43, 44, 52, 53, 64, 100, 1000, 0x7FFFFFFFu, 0xFFFFFFFFu};
+    for (uint32_t code = 24; code <= 30; ++code) unknown.push_back(code);
+    for (uint32_t code : unknown) {
+        EXPECT_EQ(RawNumber(code, 0), ffgl::kFail) << "code " << code << " without instance";
+        EXPECT_EQ(RawNumber(code, 0, instance_), ffgl::kFail) << "code " << code << " with an instance";
+    }
+    // Nothing switchable: enabling any capability is refused.
+    for (uint32_t capability : {uint32_t(ffgl::kCapTopLeftTextureOrientation), 999u})
+        EXPECT_FALSE(plugin_->EnableCapability(instance_, capability)) << "capability " << capability;
+    ExpectStillWorks();
+}
+
+TEST_F(HostBoundaryTest, NonFiniteValuesAreRefusedAndKeepTheValue) {
+    ASSERT_TRUE(plugin_->SetParameter(instance_, kInertia, 1.5f));
+    const float refused[] = {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (float value : refused) {
+        EXPECT_FALSE(plugin_->SetParameter(instance_, kInertia, value)) << value;
+        EXPECT_EQ(plugin_->GetParameter(instance_, kInertia), std::optional<float>(1.5f)) << value;
+    }
+    EXPECT_TRUE(session_->RenderFrame(0.1));
+}
+
+TEST_F(HostBoundaryTest, FrameWithoutInputTextureFails) {
+    ffgl::TextureStruct* noTexture[1] = {nullptr};
+    const ffgl::ProcessOpenGLStruct frames[] = {
+        {0, nullptr, session_->output().id()},    // no input at all
+        {1, nullptr, session_->output().id()},    // one input, no list
+        {1, noTexture, session_->output().id()},  // one input, null entry
+    };
+    for (const ffgl::ProcessOpenGLStruct& frame : frames) {
+        SCOPED_TRACE("inputs " + std::to_string(frame.numInputTextures));
+        EXPECT_EQ(RawPointer(ffgl::kProcessOpenGL, &frame, instance_), ffgl::kFail);
+    }
+    // Through the session too: a host that has no picture yet.
+    session_->ClearInputPicture();
+    EXPECT_FALSE(session_->RenderFrame(0.2));
+
+    ASSERT_TRUE(session_->SetInputPicture(SolidPicture(64, 36, 10, 20, 30, 255)));
+    EXPECT_TRUE(session_->RenderFrame(0.3));
+}
+
+TEST_F(HostBoundaryTest, InstanceLifecycle) {
+    // Defaults are in place before any frame, and the display text is the
+    // value printed with "%f".
+    ExpectAllDefaults(instance_);
+    ASSERT_TRUE(plugin_->SetParameter(instance_, kGlow, 0.25f));
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%f", 0.25f);
+    const char* display = plugin_->ParameterDisplay(instance_, kGlow);
+    ASSERT_NE(display, nullptr);
+    EXPECT_STREQ(display, printed);
+
+    EXPECT_TRUE(plugin_->Connect(instance_));
+    EXPECT_TRUE(plugin_->SetSampleRate(instance_, 48000));
+    EXPECT_TRUE(plugin_->ParameterEventCount(instance_).has_value());
+    EXPECT_TRUE(session_->RenderFrame(0.0));
+    EXPECT_TRUE(plugin_->Disconnect(instance_));
+    EXPECT_TRUE(session_->RenderFrame(1.0 / 60.0)) << "a frame after disconnect connects again";
+
+    // A new size: the next frame fills the new framebuffer.
+    ASSERT_TRUE(session_->Resize(48, 32));
+    EXPECT_TRUE(session_->RenderFrame(2.0 / 60.0));
+    EXPECT_EQ(session_->ReadOutput().width, 48);
+
+    // An instance that never rendered goes away cleanly.
+    const Instance idle = session_->AddInstance();
+    ASSERT_NE(idle, nullptr);
+    EXPECT_NE(idle, instance_);
+    ExpectAllDefaults(idle);
+    EXPECT_TRUE(session_->RemoveInstance(idle));
+
+    // De-initialising drops only the prototype: the live instance renders on,
+    // and a fresh initialise answers metadata again.
+    EXPECT_TRUE(plugin_->Deinitialise());
+    EXPECT_TRUE(plugin_->Initialise());
+    EXPECT_EQ(plugin_->ParameterCount(), kParameterCount);
+    EXPECT_TRUE(session_->RenderFrame(3.0 / 60.0));
+}
+
+TEST_F(HostBoundaryTest, TwoInstancesKeepTheirOwnState) {
+    const Instance second = session_->AddInstance();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, instance_);
+
+    // The first shows only its input (Mix 0), the second the full effect.
+    ASSERT_TRUE(plugin_->SetParameter(instance_, kMix, 0.0f));
+    ASSERT_TRUE(plugin_->SetParameter(second, kGlow, 0.9f));
+    EXPECT_EQ(plugin_->GetParameter(second, kMix), std::optional<float>(1.0f));
+    EXPECT_EQ(plugin_->GetParameter(instance_, kGlow), std::optional<float>(0.8f));
+
+    const uint8_t input[4] = {200, 100, 50, 255};
+    auto countDiffering = [&](const host::Image& image) {
+        int differing = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    if (std::abs(int(image.Pixel(x, y)[c]) - int(input[c])) > 2) {
+                        ++differing;
+                        break;
+                    }
+        return differing;
+    };
+
+    for (int frame = 0; frame < 2; ++frame) {
+        const double time = frame / 60.0;
+        ASSERT_TRUE(session_->RenderFrame(time, {}, instance_));
+        EXPECT_EQ(countDiffering(session_->ReadOutput()), 0) << "Mix 0 passes a flat opaque input through";
+        ASSERT_TRUE(session_->RenderFrame(time, {}, second));
+        EXPECT_GT(countDiffering(session_->ReadOutput()), 64 * 36 / 10) << "Mix 1 draws the LED border";
+    }
+
+    // Removing the first leaves the second whole.
+    EXPECT_TRUE(session_->RemoveInstance(instance_));
+    instance_ = second;
+    EXPECT_EQ(plugin_->GetParameter(second, kGlow), std::optional<float>(0.9f));
+    ASSERT_TRUE(session_->RenderFrame(2.0 / 60.0, {}, second));
+    EXPECT_GT(countDiffering(session_->ReadOutput()), 64 * 36 / 10);
+}
+
+}  // namespace
