@@ -1,0 +1,206 @@
+// What one frame of the plug-in costs, and what it must never do per frame:
+// allocate on the heap, look up a uniform location, read back from the GPU or
+// wait on a query. The benchmark interposes the plug-in's allocation and GL
+// entry points (this program exports them), counts what the plug-in calls
+// while frames run, and fails when a forbidden call shows up.
+#include "host/gl_api.h"
+#include "host/session.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_pluginAllocations{0};
+std::atomic<long> g_uniformLookups{0}, g_readBacks{0}, g_queryWaits{0}, g_stateQueries{0};
+const void* g_pluginBase = nullptr;
+
+bool CalledFromPlugin(const void* caller) {
+    if (!g_pluginBase) return false;
+    Dl_info info;
+    return dladdr(caller, &info) && info.dli_fbase == g_pluginBase;
+}
+
+template <typename Fn>
+Fn Real(const char* name) {
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+// ---- GL entry points GLEW resolves for the plug-in
+PFNGLGETUNIFORMLOCATIONPROC realGetUniformLocation;
+PFNGLGETQUERYOBJECTIVPROC realGetQueryObjectiv;
+PFNGLGETQUERYOBJECTUI64VPROC realGetQueryObjectui64v;
+PFNGLGETQUERYOBJECTUIVPROC realGetQueryObjectuiv;
+PFNGLCLIENTWAITSYNCPROC realClientWaitSync;
+PFNGLGETBUFFERSUBDATAPROC realGetBufferSubData;
+
+GLint APIENTRY CountedGetUniformLocation(GLuint program, const GLchar* name) {
+    if (g_counting) ++g_uniformLookups;
+    return realGetUniformLocation(program, name);
+}
+void APIENTRY CountedGetQueryObjectiv(GLuint id, GLenum pname, GLint* params) {
+    if (g_counting) ++g_queryWaits;
+    realGetQueryObjectiv(id, pname, params);
+}
+void APIENTRY CountedGetQueryObjectui64v(GLuint id, GLenum pname, GLuint64* params) {
+    if (g_counting) ++g_queryWaits;
+    realGetQueryObjectui64v(id, pname, params);
+}
+void APIENTRY CountedGetQueryObjectuiv(GLuint id, GLenum pname, GLuint* params) {
+    if (g_counting) ++g_queryWaits;
+    realGetQueryObjectuiv(id, pname, params);
+}
+GLenum APIENTRY CountedClientWaitSync(GLsync sync, GLbitfield flags, GLuint64 timeout) {
+    if (g_counting) ++g_queryWaits;
+    return realClientWaitSync(sync, flags, timeout);
+}
+void APIENTRY CountedGetBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, void* data) {
+    if (g_counting) ++g_readBacks;
+    realGetBufferSubData(target, offset, size, data);
+}
+
+using AnyFn = void (*)();
+
+AnyFn Wrap(const char* name, AnyFn real) {
+    if (!real) return real;
+#define ZYLI_WRAP(fn, var, counted)                    \
+    if (std::strcmp(name, fn) == 0) {                  \
+        var = reinterpret_cast<decltype(var)>(real);   \
+        return reinterpret_cast<AnyFn>(counted);       \
+    }
+    ZYLI_WRAP("glGetUniformLocation", realGetUniformLocation, CountedGetUniformLocation)
+    ZYLI_WRAP("glGetQueryObjectiv", realGetQueryObjectiv, CountedGetQueryObjectiv)
+    ZYLI_WRAP("glGetQueryObjectui64v", realGetQueryObjectui64v, CountedGetQueryObjectui64v)
+    ZYLI_WRAP("glGetQueryObjectuiv", realGetQueryObjectuiv, CountedGetQueryObjectuiv)
+    ZYLI_WRAP("glClientWaitSync", realClientWaitSync, CountedClientWaitSync)
+    ZYLI_WRAP("glGetBufferSubData", realGetBufferSubData, CountedGetBufferSubData)
+#undef ZYLI_WRAP
+    return real;
+}
+
+}  // namespace
+
+// ---- interposed exports: the plug-in's loader and its direct GL 1.x calls bind here
+extern "C" {
+
+// GLX arrives with the plug-in's GLEW, outside the global scope RTLD_NEXT sees.
+static void* GlxLibrary() {
+    static void* glx = dlopen("libGLX.so.0", RTLD_LAZY);
+    return glx;
+}
+
+AnyFn glXGetProcAddressARB(const GLubyte* name) {
+    static auto real = reinterpret_cast<AnyFn (*)(const GLubyte*)>(dlsym(GlxLibrary(), "glXGetProcAddressARB"));
+    return Wrap(reinterpret_cast<const char*>(name), real(name));
+}
+AnyFn glXGetProcAddress(const GLubyte* name) {
+    static auto real = reinterpret_cast<AnyFn (*)(const GLubyte*)>(dlsym(GlxLibrary(), "glXGetProcAddress"));
+    return Wrap(reinterpret_cast<const char*>(name), real(name));
+}
+
+void glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* pixels) {
+    static auto real = Real<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>("glReadPixels");
+    if (g_counting && CalledFromPlugin(__builtin_return_address(0))) ++g_readBacks;
+    real(x, y, w, h, format, type, pixels);
+}
+void glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, void* pixels) {
+    static auto real = Real<void (*)(GLenum, GLint, GLenum, GLenum, void*)>("glGetTexImage");
+    if (g_counting && CalledFromPlugin(__builtin_return_address(0))) ++g_readBacks;
+    real(target, level, format, type, pixels);
+}
+void glFinish() {
+    static auto real = Real<void (*)()>("glFinish");
+    if (g_counting && CalledFromPlugin(__builtin_return_address(0))) ++g_queryWaits;
+    real();
+}
+void glGetIntegerv(GLenum pname, GLint* data) {
+    static auto real = Real<void (*)(GLenum, GLint*)>("glGetIntegerv");
+    if (g_counting && CalledFromPlugin(__builtin_return_address(0))) ++g_stateQueries;
+    real(pname, data);
+}
+
+}  // extern "C"
+
+// ---- heap allocations made by the plug-in's code
+void* operator new(std::size_t size) {
+    if (g_counting && CalledFromPlugin(__builtin_return_address(0))) ++g_pluginAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (g_counting && CalledFromPlugin(__builtin_return_address(0))) ++g_pluginAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// One benchmark per output size: frames of the plug-in at defaults, with the
+// counters of forbidden calls per frame (all must stay 0).
+void BM_Frame(benchmark::State& state) {
+    setenv("FX_DEMO_CLOCK", "1", 1);
+    host::SessionOptions options;
+    options.pluginPath = ZYLI_PLUGIN_PATH;
+    options.width = static_cast<int>(state.range(0));
+    options.height = static_cast<int>(state.range(1));
+    options.checkCalls = false;
+    std::string error;
+    auto session = host::Session::Create(options, &error);
+    if (!session) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Dl_info info;
+    dladdr(reinterpret_cast<const void*>(session->plugin().library().plugMain()), &info);
+    g_pluginBase = info.dli_fbase;
+
+    host::Image picture(640, 360);
+    for (size_t i = 0; i < picture.rgba.size(); ++i) picture.rgba[i] = static_cast<uint8_t>(i * 37 % 251);
+    session->SetInputPicture(picture);
+
+    const float renderScale = static_cast<float>(state.range(2));
+    double t = 0.0;
+    // Warm-up: targets, lazily compiled programs and pooled targets appear here.
+    for (int i = 0; i < 3; ++i) session->RenderFrame(t += 1.0 / 60.0, {{21, renderScale}});
+    glFinish();
+
+    g_pluginAllocations = g_uniformLookups = g_readBacks = g_queryWaits = g_stateQueries = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        g_counting = true;
+        const bool ok = session->RenderFrame(t += 1.0 / 60.0, {{21, renderScale}});
+        g_counting = false;
+        glFinish();  // the host's, outside the counted window: include GPU time
+        if (!ok) state.SkipWithError("frame failed");
+        ++frames;
+    }
+    const double n = static_cast<double>(frames ? frames : 1);
+    state.counters["allocs/frame"] = static_cast<double>(g_pluginAllocations) / n;
+    state.counters["uniformLookups/frame"] = static_cast<double>(g_uniformLookups) / n;
+    state.counters["readBacks/frame"] = static_cast<double>(g_readBacks) / n;
+    state.counters["queryWaits/frame"] = static_cast<double>(g_queryWaits) / n;
+    state.counters["stateQueries/frame"] = static_cast<double>(g_stateQueries) / n;
+    if (g_pluginAllocations || g_uniformLookups || g_readBacks || g_queryWaits)
+        state.SkipWithError("the frame path allocated, looked up a uniform, read back or waited");
+    session->Close();
+}
+
+}  // namespace
+
+// width, height, Render_Scale option (0 Auto, 1 Full, 2 75%, 3 50%)
+BENCHMARK(BM_Frame)->Args({640, 360, 0})->Args({1280, 720, 0})->Args({1920, 1080, 0})->Args({1920, 1080, 3})
+    ->Unit(benchmark::kMillisecond)->Iterations(20);
+
+BENCHMARK_MAIN();
