@@ -1,0 +1,619 @@
+// The diagnostics: the performance log's line, its settings look and its
+// five-second window on a clock the test drives; then, in child processes
+// with a fresh environment, the real plug-in writing a real line, printing
+// pass times and deleting its timestamp queries.
+#include "diagnostics/perf_files.h"
+#include "diagnostics/perf_folders.h"
+#include "diagnostics/perf_line.h"
+#include "diagnostics/perf_settings.h"
+#include "diagnostics/perf_window.h"
+#include "host/image.h"
+#include "host/session.h"
+
+#include <gtest/gtest.h>
+
+#include <GL/glcorearb.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using diag::PerfWindowSummary;
+
+// ------------------------------------------------------------------ the line
+
+struct LineCase {
+    const char* label;
+    diag::PerfLineFields fields;
+    const char* expected;
+};
+
+TEST(PerfLine, FieldsFollowTheColumnTable) {
+    const char* date = "2024-03-05 14:07:09";
+    const LineCase cases[] = {
+        // 300 frames in 5 s: 60 fps. GPU 447 ms over 298 samples, CPU 750 ms over 300 frames.
+        {"full size",
+         {date, "Zyli LEDFrame", 1920, 1080, 1.0f, {5.0, 300, 750.0, 4.25, 298, 447.0, 3.75}},
+         "2024-03-05 14:07:09  Zyli LEDFrame      1920x1080  scale 100%   60.0 fps  gpu   1.50 ms (max   3.75)  "
+         "cpu  2.50 ms (max  4.25)\n"},
+        // No GPU pair completed: -1.00 and a zero maximum. One frame in 0.4 ms
+        // counts against 1 ms: 1000 fps, wider than its five columns.
+        {"no gpu sample, short window, 75%",
+         {date, "Zyli LEDFrame", 64, 36, 0.75f, {0.0004, 1, 0.4, 0.4, 0, 0.0, 0.0}},
+         "2024-03-05 14:07:09  Zyli LEDFrame        64x36    scale  75%  1000.0 fps  gpu  -1.00 ms (max   0.00)  "
+         "cpu  0.40 ms (max  0.40)\n"},
+        // 300 frames in 5.005 s: 59.94 fps shows as 59.9. GPU 70 ms over 7 samples.
+        {"50%, long name cut to 16",
+         {date, "An Effect With A Long Name", 3840, 2160, 0.5f, {5.005, 300, 1230.0, 16.25, 7, 70.0, 12.5}},
+         "2024-03-05 14:07:09  An Effect With A   3840x2160  scale  50%   59.9 fps  gpu  10.00 ms (max  12.50)  "
+         "cpu  4.10 ms (max 16.25)\n"},
+    };
+    for (const LineCase& c : cases) {
+        char line[diag::kPerfLineCapacity];
+        const size_t length = diag::FormatPerfLine(c.fields, line, sizeof line);
+        EXPECT_EQ(std::string(line), c.expected) << c.label;
+        EXPECT_EQ(length, std::strlen(c.expected)) << c.label;
+    }
+}
+
+TEST(PerfLine, NameFieldWithoutTerminatorStopsAtSixteen) {
+    // The info record's name is 16 bytes with no terminator when it is full.
+    struct {
+        char name[16];
+        char after[8];
+    } record;
+    std::memcpy(record.name, "ABCDEFGHIJKLMNOP", 16);
+    std::memcpy(record.after, "QRSTUVW", 8);
+    diag::PerfLineFields fields{"D", record.name, 1, 1, 1.0f, {5.0, 1, 1.0, 1.0, 1, 1.0, 1.0}};
+    char line[diag::kPerfLineCapacity];
+    diag::FormatPerfLine(fields, line, sizeof line);
+    EXPECT_EQ(std::string(line).substr(0, 28), "D  ABCDEFGHIJKLMNOP      1x1");
+}
+
+// ------------------------------------------------------- settings and window
+
+// Environment and file system as a table; counts file-system questions.
+class TableSystem : public diag::PerfSystem {
+public:
+    std::set<std::string> defined;
+    std::vector<std::string> folders;
+    std::set<std::string> existing;
+    mutable int fileQuestions = 0;
+
+    bool IsDefined(const char* variable) const override { return defined.count(variable) > 0; }
+    const std::vector<std::string>& CandidateFolders() const override { return folders; }
+    bool HasMarker(size_t index) const override {
+        ++fileQuestions;
+        return existing.count(folders.at(index) + "perf_on") > 0;
+    }
+};
+
+TEST(PerfSettings, MarkersAndFxPerfPickTheFolder) {
+    const std::vector<std::string> three = {"C:\\A\\ZylFX\\", "C:\\B\\ZylFX\\", "C:\\C\\ZylFX\\"};
+    struct Case {
+        const char* label;
+        bool fxPerf;
+        std::vector<std::string> folders;
+        std::vector<int> markers;  // candidates holding "perf_on"
+        bool enabled;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"FX_PERF alone: first candidate", true, three, {}, true, three[0]},
+        {"a marker in the second beats FX_PERF's first", true, three, {1}, true, three[1]},
+        {"first marker wins", false, three, {0, 2}, true, three[0]},
+        {"marker alone", false, three, {2}, true, three[2]},
+        {"neither", false, three, {}, false, ""},
+        {"FX_PERF without any candidate: current folder", true, {}, {}, true, ""},
+    };
+    for (const Case& c : cases) {
+        TableSystem system;
+        if (c.fxPerf) system.defined.insert("FX_PERF");
+        system.folders = c.folders;
+        for (int m : c.markers) system.existing.insert(c.folders[m] + "perf_on");
+        diag::PerfSettings settings;
+        settings.Refresh(0.0, system);
+        EXPECT_EQ(settings.enabled(), c.enabled) << c.label;
+        EXPECT_EQ(settings.folder(), c.folder) << c.label;
+    }
+}
+
+TEST(PerfSettings, ReadAtMostEveryThreeSecondsUnlessTheClockWentBack) {
+    TableSystem system;
+    system.folders = {"/d/ZylFX/"};
+    diag::PerfSettings settings;
+
+    settings.Refresh(100.0, system);
+    EXPECT_FALSE(settings.enabled());
+    EXPECT_EQ(system.fileQuestions, 1);
+
+    system.existing.insert("/d/ZylFX/perf_on");
+    settings.Refresh(102.9, system);
+    EXPECT_FALSE(settings.enabled()) << "the reading is kept for three seconds";
+    EXPECT_EQ(system.fileQuestions, 1) << "a kept reading asks the file system nothing";
+    settings.Refresh(103.0, system);
+    EXPECT_TRUE(settings.enabled());
+
+    system.existing.clear();
+    settings.Refresh(97.0, system);  // next reading due at 106: 9 s ahead, still believed
+    EXPECT_TRUE(settings.enabled());
+    settings.Refresh(95.0, system);  // 11 s ahead: the clock was reset
+    EXPECT_FALSE(settings.enabled());
+}
+
+// One instance on the test's clock: frames of a fixed length at a fixed rate.
+class SimulatedInstance {
+public:
+    struct Line {
+        double time;
+        PerfWindowSummary window;
+    };
+
+    // A frame from begin to end; gpuSamples timestamp pairs come back in it.
+    void Frame(double begin, double end, diag::PerfSettings& settings, const TableSystem& system,
+               int gpuSamples = 0, double gpuMs = 0.0) {
+        if (!window.BeginFrame(begin, settings, system)) {
+            if (wasEnabled) offTime = begin;
+            wasEnabled = false;
+            return;
+        }
+        if (!wasEnabled) onTimes.push_back(begin);
+        wasEnabled = true;
+        for (int i = 0; i < gpuSamples; ++i) window.AddGpuSample(gpuMs);
+        PerfWindowSummary finished;
+        if (window.EndFrame(end, &finished)) lines.push_back({end, finished});
+    }
+
+    diag::PerfWindow window;
+    std::vector<Line> lines;
+    std::vector<double> onTimes;
+    double offTime = -1.0;
+    bool wasEnabled = false;
+};
+
+// Frame rate and frame length that doubles hold exactly.
+constexpr double kPeriod = 1.0 / 64.0;
+constexpr double kCpu = 1.0 / 512.0;
+
+TEST(PerfWindow, LineAfterFiveSecondsWithTheWindowsSums) {
+    TableSystem system;
+    system.defined.insert("FX_PERF");
+    diag::PerfSettings settings;
+    SimulatedInstance instance;
+
+    // From the first frame at 16 s: one GPU sample of 1.5 ms per frame from
+    // the third frame on (results come back two frames late), one of 6 ms at frame 100.
+    const double start = 16.0;
+    for (int i = 0; instance.lines.size() < 2; ++i) {
+        const double begin = start + i * kPeriod;
+        const int samples = i >= 2 ? 1 : 0;
+        instance.Frame(begin, begin + kCpu, settings, system, samples, i == 100 ? 6.0 : 1.5);
+    }
+    ASSERT_EQ(instance.onTimes, std::vector<double>{start}) << "the first frame looks and starts the window";
+
+    // The first line comes at the first frame end at or after start + 5:
+    // frame i ends at start + i/64 + 1/512, so i = 320 and 321 frames are in it.
+    const int frames = 321;
+    const SimulatedInstance::Line& first = instance.lines[0];
+    EXPECT_EQ(first.time, start + (frames - 1) * kPeriod + kCpu);
+    EXPECT_EQ(first.window.frames, frames);
+    EXPECT_EQ(first.window.seconds, (frames - 1) * kPeriod + kCpu);
+    EXPECT_DOUBLE_EQ(first.window.cpuSumMs, frames * kCpu * 1000.0);
+    EXPECT_DOUBLE_EQ(first.window.cpuMaxMs, kCpu * 1000.0);
+    EXPECT_EQ(first.window.gpuSamples, frames - 2);
+    EXPECT_DOUBLE_EQ(first.window.gpuSumMs, (frames - 3) * 1.5 + 6.0);
+    EXPECT_EQ(first.window.gpuMaxMs, 6.0);
+
+    // The next window starts at that frame's end and holds none of its frames:
+    // the next frame ends 1/64 s later, and 5 s after the first line is frame 640.
+    const SimulatedInstance::Line& second = instance.lines[1];
+    EXPECT_EQ(second.window.frames, 320);
+    EXPECT_EQ(second.window.seconds, second.time - first.time);
+    EXPECT_GE(second.window.seconds, 5.0);
+    EXPECT_EQ(second.window.gpuMaxMs, 1.5) << "the maximum starts over with the window";
+}
+
+TEST(PerfWindow, WindowWithoutGpuResultsReportsMinusOne) {
+    TableSystem system;
+    system.defined.insert("FX_PERF");
+    diag::PerfSettings settings;
+    SimulatedInstance instance;
+    for (int i = 0; instance.lines.empty(); ++i) instance.Frame(i * kPeriod, i * kPeriod + kCpu, settings, system);
+
+    const PerfWindowSummary& window = instance.lines[0].window;
+    EXPECT_EQ(window.gpuSamples, 0);
+    diag::PerfLineFields fields{"D", "N", 64, 36, 1.0f, window};
+    char line[diag::kPerfLineCapacity];
+    diag::FormatPerfLine(fields, line, sizeof line);
+    EXPECT_NE(std::string(line).find("gpu  -1.00 ms (max   0.00)"), std::string::npos) << line;
+}
+
+TEST(PerfWindow, OffWhileNothingAsksForIt) {
+    TableSystem system;
+    system.folders = {"/d/ZylFX/"};
+    diag::PerfSettings settings;
+    SimulatedInstance instance;
+    for (int i = 0; i < 64 * 12; ++i) instance.Frame(i * kPeriod, i * kPeriod + kCpu, settings, system);
+    EXPECT_TRUE(instance.onTimes.empty());
+    EXPECT_TRUE(instance.lines.empty());
+    EXPECT_EQ(system.fileQuestions, 4) << "12 s of frames look at 0, 3, 6 and 9 s only";
+}
+
+// The marker is deleted at some moment and created again 4 s later, with two
+// instances looking at the shared settings at different moments. Each turns
+// off within 6 s, writes no line for the unfinished window, and starts a
+// fresh window when it sees the marker again.
+TEST(PerfWindow, DeletingTheMarkerStopsWithinSixSecondsAndDropsTheWindow) {
+    const std::string marker = "/d/ZylFX/perf_on";
+    for (double deletedAt = 9.0; deletedAt < 15.0; deletedAt += 0.375) {
+        SCOPED_TRACE("marker deleted at " + std::to_string(deletedAt));
+        TableSystem system;
+        system.folders = {"/d/ZylFX/"};
+        system.existing.insert(marker);
+        diag::PerfSettings settings;
+        SimulatedInstance a, b;
+        const double createdAgainAt = deletedAt + 8.0;
+
+        for (int i = 0; i < 64 * 40; ++i) {
+            const double t = i * kPeriod;
+            if (t >= deletedAt && t < createdAgainAt) system.existing.erase(marker);
+            if (t >= createdAgainAt) system.existing.insert(marker);
+            a.Frame(t, t + kCpu, settings, system);
+            if (t >= 1.7) b.Frame(t, t + kCpu, settings, system);  // B's looks fall at 1.7, 4.7, ...
+        }
+        for (SimulatedInstance* instance : {&a, &b}) {
+            ASSERT_GE(instance->offTime, deletedAt);
+            EXPECT_LE(instance->offTime - deletedAt, 6.0);
+            ASSERT_EQ(instance->onTimes.size(), 2u);
+            const double onAgain = instance->onTimes[1];
+            EXPECT_GE(onAgain, createdAgainAt);
+            EXPECT_LE(onAgain - createdAgainAt, 6.0);
+
+            // No line between off and on again; the first line after that
+            // covers only the new window, nothing of the dropped one.
+            for (const SimulatedInstance::Line& line : instance->lines)
+                EXPECT_FALSE(line.time >= instance->offTime && line.time < onAgain) << "line at " << line.time;
+            const SimulatedInstance::Line* firstAgain = nullptr;
+            for (const SimulatedInstance::Line& line : instance->lines)
+                if (line.time >= onAgain && !firstAgain) firstAgain = &line;
+            ASSERT_NE(firstAgain, nullptr);
+            EXPECT_GE(firstAgain->time - onAgain, 5.0);
+            EXPECT_LT(firstAgain->time - onAgain, 5.0 + kPeriod);
+            EXPECT_EQ(firstAgain->window.seconds, firstAgain->time - onAgain);
+        }
+    }
+}
+
+// ------------------------------------------------------------------ folders
+
+TEST(PerfFolders, WindowsCandidatesInOrderWithoutDeDuplication) {
+    EXPECT_EQ(diag::WindowsPerfFolders("C:\\Users\\Zo\\Documents", "D:\\OneDrive", "C:\\Users\\Zo", "C:\\Users\\Public"),
+              (std::vector<std::string>{"C:\\Users\\Zo\\Documents\\ZylFX\\", "D:\\OneDrive\\Documents\\ZylFX\\",
+                                        "C:\\Users\\Zo\\Documents\\ZylFX\\", "C:\\Users\\Public\\Documents\\ZylFX\\"}));
+    EXPECT_EQ(diag::WindowsPerfFolders("", nullptr, "C:\\Users\\Zo", nullptr),
+              (std::vector<std::string>{"C:\\Users\\Zo\\Documents\\ZylFX\\"}));
+    EXPECT_TRUE(diag::WindowsPerfFolders("", nullptr, nullptr, nullptr).empty());
+}
+
+TEST(PerfFolders, LinuxDocumentsFollowXdgThenHome) {
+    const std::string userDirs =
+        "# written by xdg-user-dirs-update\n"
+        "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+        "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    struct Case {
+        const char* label;
+        const char* variable;
+        const char* home;
+        std::string userDirs;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"variable wins", "/data/docs", "/home/zo", userDirs, "/data/docs"},
+        {"variable with $HOME", "$HOME/Texte", "/home/zo", userDirs, "/home/zo/Texte"},
+        {"relative variable is ignored", "docs", "/home/zo", userDirs, "/home/zo/Dokumente"},
+        {"user-dirs.dirs", nullptr, "/home/zo", userDirs, "/home/zo/Dokumente"},
+        {"absolute path in user-dirs.dirs", nullptr, "/home/zo", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n", "/srv/docs"},
+        {"commented out", nullptr, "/home/zo", "#XDG_DOCUMENTS_DIR=\"/srv/docs\"\n", "/home/zo/Documents"},
+        {"nothing set", nullptr, "/home/zo", "", "/home/zo/Documents"},
+        {"no home", nullptr, nullptr, userDirs, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(diag::XdgDocumentsFolder(c.variable, c.home, c.userDirs), c.expected) << c.label;
+
+    EXPECT_EQ(diag::LinuxPerfFolders("/home/zo/Documents"), std::vector<std::string>{"/home/zo/Documents/ZylFX/"});
+    EXPECT_EQ(diag::LinuxPerfFolders("/"), std::vector<std::string>{"/ZylFX/"});
+    EXPECT_TRUE(diag::LinuxPerfFolders("").empty());
+}
+
+// A temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/zyli-perf-XXXXXX";
+        path_ = mkdtemp(pattern) ? pattern : "";
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(PerfFiles, MarkersAppendingAndMissingFolders) {
+    TempFolder temp;
+    ASSERT_FALSE(temp.path().empty());
+    const std::string folder = temp.path() + "/";
+
+    EXPECT_FALSE(diag::PathExists(folder + "perf_on"));
+    fs::create_directory(folder + "perf_on");
+    EXPECT_TRUE(diag::PathExists(folder + "perf_on")) << "a folder named perf_on is a marker too";
+
+    EXPECT_TRUE(diag::AppendToFile(folder + "perf.log", "one\n"));
+    EXPECT_TRUE(diag::AppendToFile(folder + "perf.log", "two\n"));
+    EXPECT_EQ(ReadFile(folder + "perf.log"), "one\ntwo\n");
+
+    EXPECT_FALSE(diag::AppendToFile(folder + "ZylFX/perf.log", "lost\n"));
+    EXPECT_FALSE(fs::exists(folder + "ZylFX")) << "folders are never created";
+
+    const std::string stamp = diag::LocalDateTime().text;
+    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << stamp;
+}
+
+// ------------------------------------------------- the plug-in, in a child
+
+// Child tests are disabled in a normal run; the parent runs one of them in a
+// fresh process of this same binary, with the environment it wants in place
+// before the plug-in library is loaded.
+struct ChildResult {
+    int exitCode = -1;
+    std::string output;  // standard output: the child's test report
+    std::string errors;  // standard error
+};
+
+ChildResult RunChild(const std::string& test, const std::map<std::string, std::string>& set,
+                     const std::vector<std::string>& unset, const std::string& folder) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool drop = set.count(name) > 0;
+        for (const std::string& u : unset) drop = drop || name == u;
+        if (!drop) environment.push_back(entry);
+    }
+    for (const auto& [name, value] : set) environment.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::string self(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
+    if (length <= 0) return {};
+    self.resize(static_cast<size_t>(length));
+    std::string filter = "--gtest_filter=PerfChild.DISABLED_" + test;
+    std::string alsoDisabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), alsoDisabled.data(), nullptr};
+
+    const std::string outPath = folder + "/child.out", errPath = folder + "/child.err";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0) _exit(126);
+        dup2(out, 1);
+        dup2(err, 2);
+        execve(self.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    ChildResult result;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    result.output = ReadFile(outPath);
+    result.errors = ReadFile(errPath);
+    return result;
+}
+
+// A temporary home with no XDG settings of the machine's user leaking in.
+class PerfChildTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(home_.path().empty()); }
+
+    ChildResult Run(const std::string& test, std::map<std::string, std::string> set,
+                    std::vector<std::string> unset = {}) {
+        set["HOME"] = home_.path();
+        set["XDG_CONFIG_HOME"] = home_.path() + "/.config";
+        unset.push_back("XDG_DOCUMENTS_DIR");
+        for (const char* variable : {"FX_PERF", "FX_PASS_TIMES"})
+            if (!set.count(variable)) unset.push_back(variable);
+        ChildResult result = RunChild(test, set, unset, home_.path());
+        EXPECT_EQ(result.exitCode, 0) << "child " << test << ":\n" << result.output << result.errors;
+        return result;
+    }
+    std::string LogFolder() const { return home_.path() + "/Documents/ZylFX/"; }
+
+    TempFolder home_;
+};
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line))
+        if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(PerfChildTest, MarkerInTheDocumentsFolderWritesARealLine) {
+    fs::create_directories(LogFolder() + "perf_on");
+    const std::time_t before = std::time(nullptr);
+    Run("RenderUntilPerfLog", {});
+    const std::time_t after = std::time(nullptr);
+
+    const std::string log = ReadFile(LogFolder() + "perf.log");
+    const std::regex format(
+        R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)  Zyli LEDFrame        64x36    scale 100%  ( *\d+\.\d) fps  )"
+        R"(gpu ( *-?\d+\.\d\d) ms \(max ( *\d+\.\d\d)\)  cpu ( *\d+\.\d\d) ms \(max ( *\d+\.\d\d)\)\n)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(log, m, format)) << "one line in the table's format, got:\n" << log;
+
+    std::tm stamp{};
+    std::istringstream(m[1].str()) >> std::get_time(&stamp, "%Y-%m-%d %H:%M:%S");
+    stamp.tm_isdst = -1;
+    const std::time_t written = std::mktime(&stamp);
+    EXPECT_GE(written, before + 4) << "the line closes a window of five seconds";
+    EXPECT_LE(written, after);
+
+    const double fps = std::stod(m[2]), gpu = std::stod(m[3]), gpuMax = std::stod(m[4]);
+    const double cpu = std::stod(m[5]), cpuMax = std::stod(m[6]);
+    EXPECT_GT(fps, 0.0);
+    EXPECT_GE(gpu, 0.0) << "timestamp pairs came back during the window";
+    EXPECT_LE(gpu, gpuMax + 0.005);
+    EXPECT_GT(cpu, 0.0);
+    EXPECT_LE(cpu, cpuMax + 0.005);
+    EXPECT_LT(cpuMax, 5000.0);
+}
+
+TEST_F(PerfChildTest, PassTimesEveryThirtyFramesWithAllStages) {
+    const std::regex report(
+        R"(passes ms: stab (\d+\.\d{3}) fields (\d+\.\d{3}) hist (\d+\.\d{3}) pre (\d+\.\d{3}) )"
+        R"(state (\d+\.\d{3}) main (\d+\.\d{3}) blit (\d+\.\d{3}) debris (\d+\.\d{3}))");
+
+    const ChildResult one = Run("RenderFrames", {{"FX_PASS_TIMES", ""}, {"ZYLI_FRAMES", "60"}});
+    const std::vector<std::string> lines = LinesStartingWith(one.errors, "passes ms:");
+    ASSERT_EQ(lines.size(), 2u) << "60 frames make two reports (defined but empty still counts):\n" << one.errors;
+    for (const std::string& line : lines) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, report)) << line;
+        EXPECT_GT(std::stod(m[2]), 0.0) << "the field passes take time: " << line;
+    }
+
+    // Two instances share the count: 15 frames each make one report.
+    const ChildResult two =
+        Run("RenderFrames", {{"FX_PASS_TIMES", "1"}, {"ZYLI_FRAMES", "30"}, {"ZYLI_INSTANCES", "2"}});
+    EXPECT_EQ(LinesStartingWith(two.errors, "passes ms:").size(), 1u) << two.errors;
+}
+
+TEST_F(PerfChildTest, PassTimesSilentUnlessSetWhenTheLibraryLoads) {
+    const ChildResult later = Run("RenderFrames", {{"ZYLI_FRAMES", "30"}, {"ZYLI_SET_PASS_TIMES_LATE", "1"}});
+    EXPECT_EQ(later.errors.find("passes ms:"), std::string::npos) << later.errors;
+}
+
+TEST_F(PerfChildTest, CleanDeletesTheTimestampQueries) {
+    Run("QueriesFollowInstances", {{"FX_PERF", "1"}});
+}
+
+// ------------------------------------------------ what the children run
+
+host::Image Picture() {
+    host::Image picture(64, 36);
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = picture.Pixel(x, y);
+            p[0] = uint8_t(x * 4), p[1] = uint8_t(y * 7), p[2] = 90, p[3] = x > 16 && x < 48 ? 255 : 0;
+        }
+    return picture;
+}
+
+std::unique_ptr<host::Session> OpenSession() {
+    host::SessionOptions options;
+    options.pluginPath = ZYLI_PLUGIN_PATH;
+    std::string error;
+    std::unique_ptr<host::Session> session = host::Session::Create(options, &error);
+    EXPECT_TRUE(session) << error;
+    if (session) EXPECT_TRUE(session->SetInputPicture(Picture()));
+    return session;
+}
+
+void ExpectNoProblems(host::Session& session) {
+    for (const std::string& problem : session.TakeProblems()) ADD_FAILURE() << problem;
+}
+
+int EnvironmentNumber(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value ? std::atoi(value) : fallback;
+}
+
+// Query objects that exist in the current context among the first names.
+int QueryObjectCount() {
+    int count = 0;
+    for (GLuint name = 1; name <= 1024; ++name) count += glIsQuery(name) ? 1 : 0;
+    return count;
+}
+
+TEST(PerfChild, DISABLED_RenderUntilPerfLog) {
+    std::unique_ptr<host::Session> session = OpenSession();
+    ASSERT_TRUE(session);
+    const std::string log = std::string(std::getenv("HOME")) + "/Documents/ZylFX/perf.log";
+    const auto start = std::chrono::steady_clock::now();
+    double time = 0.0;
+    while (!fs::exists(log) && std::chrono::steady_clock::now() - start < std::chrono::seconds(12)) {
+        ASSERT_TRUE(session->RenderFrame(time));
+        time += 1.0 / 60.0;
+    }
+    EXPECT_TRUE(fs::exists(log));
+    ExpectNoProblems(*session);
+}
+
+TEST(PerfChild, DISABLED_RenderFrames) {
+    std::unique_ptr<host::Session> session = OpenSession();
+    ASSERT_TRUE(session);
+    if (std::getenv("ZYLI_SET_PASS_TIMES_LATE")) setenv("FX_PASS_TIMES", "1", 1);
+    std::vector<host::Instance> instances = {session->instance()};
+    if (EnvironmentNumber("ZYLI_INSTANCES", 1) == 2) instances.push_back(session->AddInstance());
+    const int frames = EnvironmentNumber("ZYLI_FRAMES", 30);
+    for (int i = 0; i < frames; ++i)
+        ASSERT_TRUE(session->RenderFrame(i / 60.0, {}, instances[i % instances.size()]));
+    ExpectNoProblems(*session);
+}
+
+TEST(PerfChild, DISABLED_QueriesFollowInstances) {
+    std::unique_ptr<host::Session> session = OpenSession();
+    ASSERT_TRUE(session);
+    const host::Instance first = session->instance();
+    const host::Instance second = session->AddInstance();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(QueryObjectCount(), 0) << "nothing before the first frame";
+    // A query name becomes an object when its first timestamp is recorded:
+    // four frames go round the whole ring.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(session->RenderFrame(i / 60.0, {}, first));
+        ASSERT_TRUE(session->RenderFrame(i / 60.0, {}, second));
+    }
+    EXPECT_EQ(QueryObjectCount(), 16) << "a ring of four timestamp pairs per instance";
+    ASSERT_TRUE(session->RemoveInstance(second));
+    EXPECT_EQ(QueryObjectCount(), 8) << "the removed instance deleted its queries";
+    ASSERT_TRUE(session->RenderFrame(0.1, {}, first));
+    EXPECT_EQ(QueryObjectCount(), 8);
+    ExpectNoProblems(*session);
+}
+
+}  // namespace
