@@ -1,0 +1,40 @@
+// Where a render's input pictures come from: the bundled sample, a still
+// picture, a numbered sequence or a video. Every source hands out
+// premultiplied pictures with rows bottom-up, as a host's texture holds them.
+#pragma once
+
+#include "host/image.h"
+#include "tools/zyli-render/options.h"
+
+#include <memory>
+#include <string>
+
+namespace zr {
+
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Whether every frame gets the same picture (read once, uploaded once).
+    virtual bool still() const { return false; }
+    // The input's own length from `start` on, in frames at `rate`; 0 when it has none.
+    virtual int FramesFrom(double start, const FrameRate& rate) const = 0;
+    // The picture of frame `index` (0, 1, 2 ... in order), at time `time`.
+    virtual bool Read(int index, double time, host::Image* premultiplied, std::string* error) = 0;
+
+    const std::string& description() const { return description_; }
+
+protected:
+    int width_ = 0, height_ = 0;
+    std::string description_;
+};
+
+// Opens `options.input`, or the sample (drawn at --size or 640x360) when
+// there is none. `rate` comes back as the render's frame rate: --fps when
+// given, else a video's own rate, else 30. Failures are the input's fault:
+// missing, unreadable, not decodable.
+std::unique_ptr<InputSource> OpenInput(const Options& options, FrameRate* rate, std::string* error);
+
+}  // namespace zr

@@ -1,0 +1,43 @@
+// zyli-render: a headless FFGL host on the command line. Parses the command
+// line, runs the job and turns its report into messages and an exit status.
+#include "tools/zyli-render/exit_codes.h"
+#include "tools/zyli-render/options.h"
+#include "tools/zyli-render/render_job.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+void OnInterrupt(int) { gInterrupted = 1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    zr::Options options;
+    std::string error;
+    if (!zr::ParseOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "zyli-render: error: %s\n", error.c_str());
+        return zr::kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(zr::HelpText().c_str(), stdout);
+        return zr::kExitOk;
+    }
+
+    // A dead encoder must show up as a failed write, not kill us mid-file.
+    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction stop {};
+    stop.sa_handler = OnInterrupt;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
+
+    const zr::RunReport report = options.list ? zr::RunList(options) : zr::RunRender(options, &gInterrupted);
+    if (!options.quiet)
+        for (const std::string& line : report.warnings) std::fprintf(stderr, "zyli-render: warning: %s\n", line.c_str());
+    if (report.exitCode != zr::kExitOk) std::fprintf(stderr, "zyli-render: error: %s\n", report.error.c_str());
+    return report.exitCode;
+}

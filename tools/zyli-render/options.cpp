@@ -1,0 +1,318 @@
+#include "tools/zyli-render/options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace zr {
+namespace {
+
+enum class OptionId {
+    kInput, kOutput, kPlugin, kSet, kList, kSize, kFps, kFrames, kDuration, kStart, kBpm,
+    kSideBySide, kBackground, kWallClock, kStrict, kQuiet, kHelp,
+};
+
+struct OptionSpec {
+    OptionId id;
+    const char* longName;
+    char shortName;        // 0: none
+    const char* argument;  // null: a switch
+    const char* help;
+};
+
+const OptionSpec kOptions[] = {
+    {OptionId::kInput, "input", 'i', "PATH", "picture, picture sequence or video to feed the\n"
+                                             "effect (default: the bundled sample)"},
+    {OptionId::kOutput, "output", 'o', "PATH", "picture, picture sequence or video to write\n"
+                                               "(the kind follows the name, see below)"},
+    {OptionId::kPlugin, "plugin", 0, "PATH", "FFGL 2.x effect library to load (default:\n"
+                                             "Zyli_LEDFrame.so built beside zyli-render)"},
+    {OptionId::kSet, "set", 0, "NAME=VALUE", "set a parameter, by name or display name; VALUE\n"
+                                             "is a number in its range or one of its option\n"
+                                             "labels; case does not matter; repeatable"},
+    {OptionId::kList, "list", 0, nullptr, "print the plug-in's parameters (kind, default,\n"
+                                          "range or labels) and exit"},
+    {OptionId::kSize, "size", 0, "WxH", "output size in pixels (default: the input's\n"
+                                        "size; the sample: 640x360)"},
+    {OptionId::kFps, "fps", 0, "RATE", "frames per second: 25, 29.97 or 30000/1001\n"
+                                       "(default: a video's own rate, else 30); a video\n"
+                                       "input is resampled to it"},
+    {OptionId::kFrames, "frames", 0, "N", "number of frames to render"},
+    {OptionId::kDuration, "duration", 0, "SECONDS", "length to render instead of --frames"},
+    {OptionId::kStart, "start", 0, "SECONDS", "time of the first frame, in the input and on\n"
+                                              "the effect's clock (default 0)"},
+    {OptionId::kBpm, "bpm", 0, "BPM", "tempo sent with every frame as beat info, four\n"
+                                      "beats to the bar (default 120)"},
+    {OptionId::kSideBySide, "side-by-side", 0, nullptr, "write the input (left) and the output (right)\n"
+                                                        "next to each other"},
+    {OptionId::kBackground, "background", 0, "RRGGBB", "lay the output over this colour, e.g. 101018\n"
+                                                       "(default: keep alpha; outputs without alpha\n"
+                                                       "use black)"},
+    {OptionId::kWallClock, "wall-clock", 0, nullptr, "let the effect run on its own clock instead of\n"
+                                                     "the time sent (runs then differ)"},
+    {OptionId::kStrict, "strict", 0, nullptr, "fail (exit 4) when the plug-in raises GL errors\n"
+                                              "or leaves the host's GL state changed; without\n"
+                                              "it these are warnings"},
+    {OptionId::kQuiet, "quiet", 'q', nullptr, "no progress bar and no warnings"},
+    {OptionId::kHelp, "help", 'h', nullptr, "print this help and exit"},
+};
+
+bool ParseDouble(const std::string& text, double* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
+bool ParseInt(const std::string& text, int* value) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v > 1000000000L) return false;
+    *value = int(v);
+    return true;
+}
+
+bool ParseSize(const std::string& text, int* width, int* height) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    return ParseInt(text.substr(0, x), width) && ParseInt(text.substr(x + 1), height);
+}
+
+bool ParseColour(std::string text, uint8_t rgb[3]) {
+    if (!text.empty() && text[0] == '#') text.erase(0, 1);
+    if (text.size() != 6) return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    const unsigned long v = std::strtoul(text.c_str(), nullptr, 16);
+    rgb[0] = uint8_t(v >> 16);
+    rgb[1] = uint8_t(v >> 8);
+    rgb[2] = uint8_t(v);
+    return true;
+}
+
+const OptionSpec* FindLong(const std::string& name) {
+    for (const OptionSpec& o : kOptions)
+        if (name == o.longName) return &o;
+    return nullptr;
+}
+
+const OptionSpec* FindShort(char name) {
+    for (const OptionSpec& o : kOptions)
+        if (o.shortName && name == o.shortName) return &o;
+    return nullptr;
+}
+
+// Stores one option's value; false with a message when it is not valid.
+bool Apply(const OptionSpec& spec, const std::string& value, Options* options, std::string* error) {
+    const std::string label = std::string("--") + spec.longName;
+    auto bad = [&](const std::string& expected) {
+        *error = label + " expects " + expected + ", got '" + value + "'";
+        return false;
+    };
+    double number = 0;
+    switch (spec.id) {
+        case OptionId::kInput: options->input = value; break;
+        case OptionId::kOutput: options->output = value; break;
+        case OptionId::kPlugin: options->plugin = value; break;
+        case OptionId::kSet:
+            if (value.find('=') == std::string::npos) return bad("NAME=VALUE");
+            options->settings.push_back(value);
+            break;
+        case OptionId::kList: options->list = true; break;
+        case OptionId::kSize:
+            if (!ParseSize(value, &options->width, &options->height) || options->width < 1 || options->height < 1 ||
+                options->width > 16384 || options->height > 16384)
+                return bad("WIDTHxHEIGHT between 1x1 and 16384x16384");
+            break;
+        case OptionId::kFps:
+            if (!ParseFrameRate(value, &options->fps) || options->fps.value() > 1000.0)
+                return bad("a rate above 0 and at most 1000, like 25, 29.97 or 30000/1001");
+            options->fpsGiven = true;
+            break;
+        case OptionId::kFrames:
+            if (!ParseInt(value, &options->frames) || options->frames < 1) return bad("a whole number of at least 1");
+            break;
+        case OptionId::kDuration:
+            if (!ParseDouble(value, &number) || number <= 0) return bad("seconds above 0");
+            options->duration = number;
+            break;
+        case OptionId::kStart:
+            if (!ParseDouble(value, &number) || number < 0) return bad("seconds, 0 or more");
+            options->start = number;
+            break;
+        case OptionId::kBpm:
+            if (!ParseDouble(value, &number) || number <= 0 || number > 1000) return bad("a tempo above 0 and at most 1000");
+            options->bpm = float(number);
+            break;
+        case OptionId::kSideBySide: options->sideBySide = true; break;
+        case OptionId::kBackground:
+            if (!ParseColour(value, options->background)) return bad("a colour as six hex digits, like 101018");
+            options->hasBackground = true;
+            break;
+        case OptionId::kWallClock: options->wallClock = true; break;
+        case OptionId::kStrict: options->strict = true; break;
+        case OptionId::kQuiet: options->quiet = true; break;
+        case OptionId::kHelp: options->help = true; break;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseFrameRate(const std::string& text, FrameRate* rate) {
+    const size_t slash = text.find('/');
+    if (slash != std::string::npos) {
+        double num = 0, den = 0;
+        if (!ParseDouble(text.substr(0, slash), &num) || !ParseDouble(text.substr(slash + 1), &den)) return false;
+        if (num <= 0 || den <= 0 || num != std::floor(num) || den != std::floor(den) || num > 1e9 || den > 1e9)
+            return false;
+        *rate = FrameRate{int64_t(num), int64_t(den)};
+        return true;
+    }
+    double v = 0;
+    if (!ParseDouble(text, &v) || v <= 0 || v > 1e6) return false;
+    // Decimal rates keep three places: 29.97 becomes 29970/1000.
+    const int64_t thousandths = std::llround(v * 1000.0);
+    if (thousandths <= 0) return false;
+    int64_t num = thousandths, den = 1000;
+    for (int64_t d : {2, 5})
+        while (den % d == 0 && num % d == 0) num /= d, den /= d;
+    *rate = FrameRate{num, den};
+    return true;
+}
+
+bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
+    *options = Options();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const OptionSpec* spec = nullptr;
+        std::string value;
+        bool hasValue = false;
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            const size_t eq = arg.find('=');
+            spec = FindLong(arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2));
+            if (eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                hasValue = true;
+            }
+        } else if (arg.size() == 2 && arg[0] == '-') {
+            spec = FindShort(arg[1]);
+        } else {
+            *error = "unexpected argument '" + arg + "' (the input goes after -i, the output after -o)";
+            return false;
+        }
+        if (!spec) {
+            *error = "unknown option '" + arg + "' (zyli-render --help lists them)";
+            return false;
+        }
+        if (spec->argument && !hasValue) {
+            if (i + 1 >= argc) {
+                *error = arg + " needs a value: " + spec->argument;
+                return false;
+            }
+            value = argv[++i];
+        } else if (!spec->argument && hasValue) {
+            *error = std::string("--") + spec->longName + " takes no value";
+            return false;
+        }
+        if (!Apply(*spec, value, options, error)) return false;
+    }
+    if (options->help || options->list) return true;
+    if (options->output.empty()) {
+        *error = "no output: name one with -o, e.g. -o out/look.png (zyli-render --help)";
+        return false;
+    }
+    if (options->frames > 0 && options->duration > 0) {
+        *error = "--frames and --duration both set the length: give one of them";
+        return false;
+    }
+    return true;
+}
+
+std::string HelpText() {
+    std::string text =
+        "zyli-render: renders an FFGL 2.x effect without a VJ host, on a picture, a\n"
+        "picture sequence, a video or a bundled sample, into a picture, a sequence or\n"
+        "a video.\n"
+        "\n"
+        "Usage:\n"
+        "  zyli-render [-i INPUT] -o OUTPUT [--set NAME=VALUE ...] [options]\n"
+        "  zyli-render --list [--plugin PATH]\n"
+        "\n"
+        "Options:\n";
+    for (const OptionSpec& o : kOptions) {
+        std::string head = "  ";
+        head += o.shortName ? std::string("-") + o.shortName + ", " : "    ";
+        head += std::string("--") + o.longName;
+        if (o.argument) head += std::string(" ") + o.argument;
+        if (head.size() < 28) head.resize(28, ' ');
+        else head += "\n" + std::string(28, ' ');
+        std::string help = o.help;
+        for (size_t p = help.find('\n'); p != std::string::npos; p = help.find('\n', p + 1))
+            help.insert(p + 1, std::string(28, ' '));
+        text += head + help + "\n";
+    }
+    text +=
+        "\n"
+        "Inputs (-i):\n"
+        "  photo.png, photo.jpg     a still picture, given to the effect every frame\n"
+        "  shots/take_%04d.png      a numbered sequence (%d or %0Nd; .png or .jpg):\n"
+        "                           every matching file in number order, one per\n"
+        "                           frame at --fps\n"
+        "  clip.mov, clip.mp4 ...   any video ffmpeg decodes (its first video stream)\n"
+        "  (no -i)                  the bundled sample: a 2 s loop of a figure dancing\n"
+        "                           on a transparent background, at the output size\n"
+        "  Alpha is kept where the input has it. Sequences and videos hold their last\n"
+        "  picture when the render runs past their end; the sample loops.\n"
+        "\n"
+        "Outputs (-o), by the name:\n"
+        "  look.png, look.jpg       one picture: the last frame rendered\n"
+        "  f_%04d.png, f_%04d.jpg   one picture per frame, numbered from 1\n"
+        "  clip.mp4                 H.264 (libx264, yuv420p, crf 18, BT.709), no alpha;\n"
+        "                           odd sizes are padded to even\n"
+        "  clip.mov                 QuickTime Animation (qtrle, argb): lossless, alpha\n"
+        "  clip.mkv                 FFV1 (bgra) in Matroska: lossless, alpha\n"
+        "  Files are written under a temporary name beside the final one and renamed\n"
+        "  when the run completes: a failed or interrupted run leaves none behind.\n"
+        "  Missing folders are created. Videos need ffmpeg (apt-get install ffmpeg).\n"
+        "\n"
+        "Length: --frames or --duration; without them a picture output gets one frame,\n"
+        "the others the input's length from --start (a still picture or the sample: 2 s).\n"
+        "\n"
+        "Time: frame n is sent at start + n / fps, with beat info for --bpm, as a host\n"
+        "sends it. FX_DEMO_CLOCK is set in the environment so the effect's clock follows\n"
+        "that time and every run gives the same pictures (--wall-clock unsets it).\n"
+        "\n"
+        "Alpha: the effect takes and gives premultiplied RGBA with rows bottom-up, as in\n"
+        "a host; picture and video files hold straight alpha. Inputs are premultiplied\n"
+        "on the way in, outputs un-premultiplied on the way out. Outputs without alpha\n"
+        "(.jpg, .mp4) and --background lay the premultiplied output over a colour.\n"
+        "\n"
+        "Progress: for more than one frame a bar (frames, fps, time left) is drawn on\n"
+        "standard error when it is a terminal and --quiet is not given.\n"
+        "\n"
+        "Exit status:\n"
+        "  0  done\n"
+        "  2  bad command line, unknown parameter or value outside its range\n"
+        "  3  input missing, unreadable or not decodable\n"
+        "  4  the library is not an FFGL 2.x effect, or one of its calls failed\n"
+        "  5  no OpenGL 4.1 context (needs Mesa's EGL and drivers)\n"
+        "  6  output cannot be written, or the encoder failed\n"
+        "  130 interrupted\n"
+        "\n"
+        "Examples:\n"
+        "  zyli-render -o out/sample.png\n"
+        "  zyli-render -o out/sample.mp4 --set Motion_Mode=Motion\n"
+        "  zyli-render -i show.mov -o show-led.mov --set Frame=0.2 --set \"Studio 3D=1\"\n"
+        "  zyli-render -i photo.jpg -o thumb.jpg --size 320x180 --side-by-side\n"
+        "  zyli-render --list\n";
+    return text;
+}
+
+}  // namespace zr

@@ -1,0 +1,50 @@
+// The command line of zyli-render: what a run was asked to do, parsed from
+// argv, and the --help text. One table drives both, so the help cannot miss
+// an option the parser accepts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zr {
+
+// Frames per second as a fraction, so 30000/1001 reaches ffmpeg exactly.
+struct FrameRate {
+    int64_t num = 30;
+    int64_t den = 1;
+    double value() const { return double(num) / double(den); }
+    std::string text() const { return std::to_string(num) + "/" + std::to_string(den); }
+};
+
+// "25", "29.97" or "30000/1001"; false for anything not positive and finite.
+bool ParseFrameRate(const std::string& text, FrameRate* rate);
+
+struct Options {
+    std::string input;                  // empty: the bundled sample
+    std::string output;
+    std::string plugin;                 // empty: the one built beside the tool
+    std::vector<std::string> settings;  // "Name=Value", in command-line order
+    int width = 0, height = 0;          // 0: the input's own size
+    bool fpsGiven = false;
+    FrameRate fps;
+    int frames = 0;                     // 0: not given
+    double duration = 0;                // 0: not given
+    double start = 0;
+    float bpm = 120.0f;
+    bool sideBySide = false;
+    bool hasBackground = false;
+    uint8_t background[3] = {0, 0, 0};
+    bool wallClock = false;
+    bool strict = false;
+    bool quiet = false;
+    bool list = false;
+    bool help = false;
+};
+
+// False with a message naming the option when argv is not understood.
+bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error);
+
+std::string HelpText();
+
+}  // namespace zr

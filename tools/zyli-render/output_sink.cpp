@@ -1,0 +1,115 @@
+#include "tools/zyli-render/output_sink.h"
+
+#include "tools/zyli-render/pending_file.h"
+#include "tools/zyli-render/picture_files.h"
+#include "tools/zyli-render/picture_sequence.h"
+#include "tools/zyli-render/video_writer.h"
+
+#include <vector>
+
+namespace zr {
+namespace {
+
+class PictureSink : public OutputSink {
+public:
+    bool Open(const std::string& path, std::string* error) {
+        format_ = PictureFormatOf(path);
+        return file_.Reserve(path, error);
+    }
+    bool Wants(int index, int total) const override { return index == total - 1; }
+    bool keepsAlpha() const override { return format_ == PictureFormat::kPng; }
+    bool Write(const host::Image& straight, std::string* error) override {
+        return WritePicture(file_.temporaryPath(), format_, straight, error);
+    }
+    bool Commit(std::string* error) override { return file_.Commit(error); }
+    void Discard() override { file_.Discard(); }
+
+private:
+    PictureFormat format_ = PictureFormat::kPng;
+    PendingFile file_;
+};
+
+class SequenceSink : public OutputSink {
+public:
+    bool Open(const std::string& path, std::string* error) {
+        format_ = PictureFormatOf(path);
+        return ParseSequencePattern(path, &pattern_, error) && MakeParentFolders(path, error);
+    }
+    bool keepsAlpha() const override { return format_ == PictureFormat::kPng; }
+    bool Write(const host::Image& straight, std::string* error) override {
+        PendingFile file;
+        if (!file.Reserve(SequenceFileName(pattern_, long(files_.size()) + 1), error)) return false;
+        if (!WritePicture(file.temporaryPath(), format_, straight, error)) return false;
+        files_.push_back(std::move(file));
+        return true;
+    }
+    bool Commit(std::string* error) override {
+        for (PendingFile& file : files_)
+            if (!file.Commit(error)) return false;
+        return true;
+    }
+    void Discard() override { files_.clear(); }
+
+private:
+    PictureFormat format_ = PictureFormat::kPng;
+    SequencePattern pattern_;
+    std::vector<PendingFile> files_;
+};
+
+class VideoSink : public OutputSink {
+public:
+    ~VideoSink() override { Discard(); }
+    bool Open(const std::string& path, int width, int height, const FrameRate& rate, std::string* error) {
+        format_ = VideoFormatOf(path);
+        return file_.Reserve(path, error) && writer_.Open(file_.temporaryPath(), format_, width, height, rate, error);
+    }
+    bool keepsAlpha() const override { return VideoFormatKeepsAlpha(format_); }
+    bool Write(const host::Image& straight, std::string* error) override { return writer_.Write(straight, error); }
+    bool Commit(std::string* error) override { return writer_.Finish(error) && file_.Commit(error); }
+    void Discard() override {
+        writer_.Abandon();
+        file_.Discard();
+    }
+
+private:
+    VideoFormat format_ = VideoFormat::kNone;
+    PendingFile file_;
+    VideoWriter writer_;
+};
+
+}  // namespace
+
+bool IsSinglePictureOutput(const std::string& path) {
+    return PictureFormatOf(path) != PictureFormat::kNone && !HasSequenceField(path);
+}
+
+bool CheckOutputName(const std::string& path, std::string* error) {
+    const bool sequence = HasSequenceField(path);
+    if (PictureFormatOf(path) != PictureFormat::kNone) {
+        SequencePattern pattern;
+        return !sequence || ParseSequencePattern(path, &pattern, error);
+    }
+    if (VideoFormatOf(path) != VideoFormat::kNone && !sequence) return true;
+    *error = "cannot tell what to write from the name '" + path + "': use .png or .jpg (with %04d in the name " +
+             "for a sequence), .mp4, .mov or .mkv";
+    return false;
+}
+
+std::unique_ptr<OutputSink> OpenOutput(const std::string& path, int width, int height, const FrameRate& rate,
+                                       std::string* error) {
+    if (PictureFormatOf(path) != PictureFormat::kNone) {
+        if (HasSequenceField(path)) {
+            std::unique_ptr<SequenceSink> sink(new SequenceSink());
+            if (!sink->Open(path, error)) return nullptr;
+            return sink;
+        }
+        std::unique_ptr<PictureSink> sink(new PictureSink());
+        if (!sink->Open(path, error)) return nullptr;
+        return sink;
+    }
+    std::unique_ptr<VideoSink> sink(new VideoSink());
+    if (!sink->Open(path, width, height, rate, error)) return nullptr;
+    return sink;
+}
+
+}  // namespace zr

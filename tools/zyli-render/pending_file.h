@@ -1,0 +1,37 @@
+// An output file written under a temporary name beside its final one (same
+// folder, so the rename is atomic) and renamed into place only when complete.
+// Until then a failed or interrupted run removes it: nobody ever sees a
+// half-written output.
+#pragma once
+
+#include <string>
+
+namespace zr {
+
+class PendingFile {
+public:
+    PendingFile() = default;
+    ~PendingFile() { Discard(); }
+    PendingFile(PendingFile&& other) noexcept;
+    PendingFile& operator=(PendingFile&& other) noexcept;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Creates the missing folders and the empty temporary file (so a folder
+    // that cannot be written fails now, before any rendering).
+    bool Reserve(const std::string& finalPath, std::string* error);
+    const std::string& temporaryPath() const { return temporary_; }
+    const std::string& finalPath() const { return final_; }
+
+    bool Commit(std::string* error);  // renames the temporary file into place
+    void Discard();                   // removes the temporary file, if any
+
+private:
+    std::string final_;
+    std::string temporary_;
+};
+
+// mkdir -p for the folder part of `path`.
+bool MakeParentFolders(const std::string& path, std::string* error);
+
+}  // namespace zr

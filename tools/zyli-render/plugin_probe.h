@@ -1,0 +1,31 @@
+// Loading a plug-in the way a host scans its folder: the library, its identity
+// (code 0) and its parameter table, all without a GL context. Anything that
+// fails here means the library is not a usable FFGL 2.x effect.
+#pragma once
+
+#include "host/plugin.h"
+#include "tools/zyli-render/parameter_table.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zr {
+
+struct PluginIdentity {
+    std::string name;      // from the info record, e.g. "Zyli LEDFrame"
+    std::string uniqueId;  // four characters
+    uint32_t apiMajor = 0, apiMinor = 0;
+};
+
+// Loads `path`, checks it is an FFGL 2.x effect, initialises it (code 34),
+// reads its parameters and de-initialises it (code 2). The library stays
+// loaded while the returned object lives.
+std::unique_ptr<host::Plugin> ProbePlugin(const std::string& path, PluginIdentity* identity,
+                                          std::vector<ParameterInfo>* table, std::string* error);
+
+// Zyli_LEDFrame.so beside the executable (or one folder up, for build/tools/);
+// false when neither exists.
+bool DefaultPluginPath(std::string* path, std::string* error);
+
+}  // namespace zr

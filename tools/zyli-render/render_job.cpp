@@ -1,0 +1,225 @@
+#include "tools/zyli-render/render_job.h"
+
+#include "host/gl_context.h"
+#include "host/session.h"
+#include "tools/zyli-render/exit_codes.h"
+#include "tools/zyli-render/input_source.h"
+#include "tools/zyli-render/output_sink.h"
+#include "tools/zyli-render/parameter_settings.h"
+#include "tools/zyli-render/pixels.h"
+#include "tools/zyli-render/plugin_probe.h"
+#include "tools/zyli-render/progress_bar.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace zr {
+namespace {
+
+RunReport Failed(int code, std::string message) {
+    RunReport report;
+    report.exitCode = code;
+    report.error = std::move(message);
+    return report;
+}
+
+// The GL problems a run saw, each once with how often, in the order first seen.
+class ProblemLog {
+public:
+    void Add(const std::vector<std::string>& problems) {
+        for (const std::string& p : problems) {
+            bool known = false;
+            for (auto& seen : seen_)
+                if (seen.first == p) {
+                    ++seen.second;
+                    known = true;
+                    break;
+                }
+            if (!known && seen_.size() < 20) seen_.push_back({p, 1});
+        }
+    }
+    bool empty() const { return seen_.empty(); }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        for (const auto& seen : seen_)
+            lines.push_back(seen.first + (seen.second > 1 ? " (" + std::to_string(seen.second) + " times)" : ""));
+        return lines;
+    }
+
+private:
+    std::vector<std::pair<std::string, int>> seen_;
+};
+
+std::string PluginPath(const Options& options, std::string* error) {
+    if (!options.plugin.empty()) return options.plugin;
+    std::string path;
+    if (!DefaultPluginPath(&path, error)) return "";
+    return path;
+}
+
+// Renders are repeatable when the effect's clock follows the time we send;
+// the plug-in reads the variable once, so it is set before it is loaded.
+void ChooseClock(const Options& options) {
+    if (options.wallClock) unsetenv("FX_DEMO_CLOCK");
+    else setenv("FX_DEMO_CLOCK", "1", 1);
+}
+
+int FrameCount(const Options& options, const InputSource& input, const FrameRate& rate) {
+    if (options.frames > 0) return options.frames;
+    if (options.duration > 0) return std::max(1, int(std::lround(options.duration * rate.value())));
+    if (IsSinglePictureOutput(options.output)) return 1;
+    return input.FramesFrom(options.start, rate);
+}
+
+bool SendTextSettings(host::Session& session, const std::vector<ParameterSetting>& settings, std::string* error) {
+    for (const ParameterSetting& s : settings) {
+        if (!s.isText) continue;
+        ffgl::SetParameterStruct record{s.index, ffgl::MixedPointer(s.text.c_str())};
+        if (host::IsFailure(session.plugin().CallWithPointer(ffgl::kSetParameter, &record, session.instance()))) {
+            *error = "set parameter (8) failed for parameter " + std::to_string(s.index);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+RunReport RunList(const Options& options) {
+    std::string error;
+    const std::string path = PluginPath(options, &error);
+    if (path.empty()) return Failed(kExitPlugin, error);
+    ChooseClock(options);
+    PluginIdentity identity;
+    std::vector<ParameterInfo> table;
+    std::unique_ptr<host::Plugin> plugin = ProbePlugin(path, &identity, &table, &error);
+    if (!plugin) return Failed(kExitPlugin, error);
+    const std::string title = identity.name + " (" + identity.uniqueId + ", FFGL " + std::to_string(identity.apiMajor) +
+                              "." + std::to_string(identity.apiMinor) + " effect)";
+    std::fputs(ParameterListText(title, table).c_str(), stdout);
+    std::fflush(stdout);
+    return RunReport();
+}
+
+RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* interrupted) {
+    std::string error;
+    if (!CheckOutputName(options.output, &error)) return Failed(kExitUsage, error);
+
+    // The plug-in first, without GL: a bad --set fails before any work.
+    const std::string pluginPath = PluginPath(options, &error);
+    if (pluginPath.empty()) return Failed(kExitPlugin, error);
+    ChooseClock(options);
+    PluginIdentity identity;
+    std::vector<ParameterInfo> table;
+    std::unique_ptr<host::Plugin> probe = ProbePlugin(pluginPath, &identity, &table, &error);
+    if (!probe) return Failed(kExitPlugin, error);
+    std::vector<ParameterSetting> settings;
+    if (!ResolveSettings(table, options.settings, &settings, &error)) return Failed(kExitUsage, error);
+
+    FrameRate rate;
+    std::unique_ptr<InputSource> input = OpenInput(options, &rate, &error);
+    if (!input) return Failed(kExitInput, error);
+    const int width = options.width > 0 ? options.width : input->width();
+    const int height = options.height > 0 ? options.height : input->height();
+    const int total = FrameCount(options, *input, rate);
+    if (total < 1)
+        return Failed(kExitUsage, "cannot tell how long " + input->description() + " is: give --frames or --duration");
+
+    // A context of our own first, so "no GL" is told apart from a plug-in
+    // that fails in one.
+    std::string renderer;
+    {
+        std::unique_ptr<host::GLContext> context = host::GLContext::Create(&error);
+        if (!context) return Failed(kExitNoGL, "no OpenGL 4.1 context: " + error);
+        renderer = context->Renderer();
+    }
+    host::SessionOptions sessionOptions;
+    sessionOptions.pluginPath = pluginPath.find('/') == std::string::npos ? "./" + pluginPath : pluginPath;
+    sessionOptions.width = width;
+    sessionOptions.height = height;
+    std::unique_ptr<host::Session> session = host::Session::Create(sessionOptions, &error);
+    if (!session)
+        return Failed(kExitPlugin, "plug-in '" + pluginPath + "': " + error + "\n  GL driver: " + renderer);
+    ProblemLog problems;
+    problems.Add(session->TakeProblems());
+    if (!SendTextSettings(*session, settings, &error)) return Failed(kExitPlugin, error);
+
+    const int outputWidth = options.sideBySide ? width * 2 : width;
+    std::unique_ptr<OutputSink> output = OpenOutput(options.output, outputWidth, height, rate, &error);
+    if (!output) return Failed(kExitOutput, error);
+
+    std::vector<host::ParameterValue> values;
+    for (const ParameterSetting& s : settings)
+        if (!s.isText) values.push_back({s.index, s.value});
+    host::FrameSettings frame;
+    frame.bpm = options.bpm;
+    frame.parameters = values.data();
+    frame.parameterCount = values.size();
+
+    const uint8_t black[3] = {0, 0, 0};
+    const uint8_t* background = options.hasBackground ? options.background : black;
+    const bool flatten = options.hasBackground || !output->keepsAlpha();
+    host::Image picture, rendered, inputPanel(width, height), sideBySide, file;
+
+    ProgressBar progress(total, !options.quiet);
+    auto stop = [&](int code, const std::string& message) {
+        progress.Finish();  // the message goes on a line of its own
+        output->Discard();
+        return Failed(code, message);
+    };
+    for (int i = 0; i < total; ++i) {
+        if (*interrupted) return stop(kExitInterrupted, "interrupted; no output written");
+        const double time = options.start + double(i) / rate.value();
+        if (i == 0 || !input->still()) {
+            if (!input->Read(i, time, &picture, &error)) return stop(kExitInput, error);
+            session->SetInputPicture(picture);
+            if (options.sideBySide) Resample(picture, &inputPanel);
+        }
+        frame.time = time;
+        frame.barPhase = float(std::fmod(time * options.bpm / 240.0, 1.0));  // 4 beats to the bar
+        if (!session->RenderFrame(frame)) {
+            std::string message = "plug-in '" + pluginPath + "': process frame (17) failed at frame " +
+                                  std::to_string(i) + " (time " + std::to_string(time) + " s)";
+            for (const std::string& p : session->TakeProblems()) message += "\n  " + p;
+            return stop(kExitPlugin, message + "\n  GL driver: " + renderer);
+        }
+        problems.Add(session->TakeProblems());
+
+        if (output->Wants(i, total)) {
+            rendered = session->ReadOutput();
+            const host::Image* premultiplied = &rendered;
+            if (options.sideBySide) {
+                PlaceSideBySide(inputPanel, rendered, &sideBySide);
+                premultiplied = &sideBySide;
+            }
+            if (flatten) CompositeOver(*premultiplied, background, &file);
+            else Unpremultiply(*premultiplied, &file);
+            if (!output->Write(file, &error)) return stop(kExitOutput, error);
+        }
+        progress.Update(i + 1);
+    }
+    progress.Finish();
+    session->Close();
+    problems.Add(session->TakeProblems());
+
+    if (!problems.empty() && options.strict) {
+        output->Discard();
+        std::string message = "plug-in '" + pluginPath + "' broke the host's GL contract (--strict):";
+        for (const std::string& line : problems.Lines()) message += "\n  " + line;
+        return Failed(kExitPlugin, message);
+    }
+    if (!output->Commit(&error)) {
+        output->Discard();
+        return Failed(kExitOutput, error);
+    }
+    RunReport report;
+    if (!problems.empty()) {
+        report.warnings.push_back("plug-in '" + pluginPath + "' raised GL errors or changed the host's GL state:");
+        for (const std::string& line : problems.Lines()) report.warnings.push_back("  " + line);
+    }
+    return report;
+}
+
+}  // namespace zr
