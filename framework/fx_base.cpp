@@ -81,7 +81,13 @@ void FXBase::Setup(const std::string& fragmentText, bool studioSwitch, int autoM
 
 FFResult FXBase::Init() {
     ResolveMainProgram();
-    return ffgl::kSuccess;
+    // The internal programs in their fixed order; the first failure fails Init.
+    const bool compiled = CompileMaskProgram() && CompileBlurProgram() &&
+                          (!motionFeature_ || CompileMotionProgram()) &&
+                          // state, pre-pass and echo copy programs come here
+                          CompilePhysicsProgram() && CompileStabiliserProgram() && CompileSmoothingProgram() &&
+                          (!genericInertia_ || CompileInertiaProgram());
+    return compiled ? ffgl::kSuccess : ffgl::kFail;
 }
 
 void FXBase::ResolveMainProgram() {
@@ -107,6 +113,7 @@ void FXBase::ResolveMainProgram() {
 
 void FXBase::Clean() {
     blitProgram_.Release();
+    CleanFieldPasses();
     perf_.Release();
     ReleaseFieldTargets();
     stabilisedInput_.Release();

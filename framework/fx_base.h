@@ -129,6 +129,58 @@ private:
     // Programs compiled on first use.
     ffglex::Shader blitProgram_;
 
+    // ---------------------------------------------------------------- field passes
+    // Mask field, input stabiliser, motion field and reveal, physics and inertia
+    // low-pass: their programs with the uniform locations resolved once after
+    // compiling (the frame path never looks a name up), and the stabiliser size.
+    bool CompileMaskProgram();
+    bool CompileBlurProgram();
+    bool CompileMotionProgram();
+    bool CompilePhysicsProgram();
+    bool CompileStabiliserProgram();
+    bool CompileSmoothingProgram();
+    bool CompileInertiaProgram();
+    bool PrepareRevealProgram();
+    // Releases every field program, the reveal's included; records a 0 x 0 stabiliser.
+    void CleanFieldPasses();
+    bool EnsureStabiliserTargets(int width, int height);
+    bool EnsureRevealTargets();
+    void RunRevealHistory(const FrameContext& frame);
+
+    struct MaskLocations {
+        GLint maxUV = -1, fieldTexel = -1, maskMode = -1, lumaKey = -1;
+    };
+    struct BlurLocations {
+        GLint dir = -1, passIndex = -1;
+    };
+    struct BlendLocations {  // field smoothing and stabiliser
+        GLint amin = -1, warm = -1;
+    };
+    struct MotionLocations {
+        GLint maxUV = -1, fieldTexel = -1, sens = -1, decay = -1, warm = -1;
+    };
+    struct RevealLocations {
+        GLint texel = -1, thr = -1, decay = -1, warm = -1;
+    };
+    struct PhysicsLocations {
+        GLint fieldTexel = -1, dt = -1, warm = -1, inertia = -1, stage = -1;
+    };
+    struct InertiaLocations {
+        GLint aspYX = -1;
+    };
+
+    ffglex::Shader maskProgram_, blurProgram_, smoothingProgram_, stabiliserProgram_, motionProgram_,
+        revealProgram_, physicsProgram_, inertiaProgram_;
+    MaskLocations maskLoc_;
+    BlurLocations blurLoc_;
+    BlendLocations smoothingLoc_, stabiliserLoc_;
+    MotionLocations motionLoc_;
+    RevealLocations revealLoc_;
+    PhysicsLocations physicsLoc_;
+    InertiaLocations inertiaLoc_;
+    int stabiliserWidth_ = 0, stabiliserHeight_ = 0;
+    // ---------------------------------------------------------------- end field passes
+
     diag::PerfLog perf_;
 };
 

@@ -7,24 +7,27 @@
 namespace fx {
 namespace {
 
+// The positions start at zero: the wrapper sets them before the effect runs,
+// but a compiler that looks at one function at a time cannot see that and
+// warns about a read of an uninitialised global.
 const char* const kPrelude =
     "\n"
-    "vec2 fxUV;\n"
-    "vec2 fxUV0;\n"
+    "vec2 fxUV = vec2( 0.0 );\n"
+    "vec2 fxUV0 = vec2( 0.0 );\n"
     "uniform sampler2D revealField;\n"
     "uniform sampler2D inertiaField;\n"
     "uniform float fxInertiaPre;\n";
 
 const char* const kPreHeader =
     "#define FX_PRE 1\n"
-    "vec2 fxUV;\n"
-    "vec2 fxUV0;\n"
+    "vec2 fxUV = vec2( 0.0 );\n"
+    "vec2 fxUV0 = vec2( 0.0 );\n"
     "uniform sampler2D revealField;\n";
 
 const char* const kStateHeader =
     "#define FX_STATE 1\n"
-    "vec2 fxUV;\n"
-    "vec2 fxUV0;\n"
+    "vec2 fxUV = vec2( 0.0 );\n"
+    "vec2 fxUV0 = vec2( 0.0 );\n"
     "uniform sampler2D revealField;\n";
 
 // Clamped so that a runaway effect cannot write inf into its 16-bit target.

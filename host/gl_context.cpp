@@ -1,3 +1,5 @@
+#if !defined(_WIN32)  // Windows: gl_context_wgl.cpp
+
 #include "host/gl_context.h"
 
 #define EGL_EGLEXT_PROTOTYPES
@@ -102,3 +104,5 @@ std::string GLContext::Renderer() const {
 }
 
 }  // namespace host
+
+#endif

@@ -1,5 +1,6 @@
 // A headless OpenGL 4.1 core debug context for the host harness: EGL on Mesa's
-// surfaceless platform, so no display or window is needed.
+// surfaceless platform, so no display or window is needed. On Windows a hidden
+// window's WGL context (gl_context_wgl.cpp), which also loads GL past 1.1.
 #pragma once
 
 #include <memory>
@@ -23,8 +24,8 @@ public:
 
 private:
     GLContext() = default;
-    void* display_ = nullptr;
-    void* context_ = nullptr;
+    void* display_ = nullptr;  // EGLDisplay; on Windows the hidden window (HWND)
+    void* context_ = nullptr;  // EGLContext; on Windows the HGLRC
 };
 
 }  // namespace host

@@ -149,7 +149,7 @@ TEST(ShaderTexts, OpenAndCloseWithTheirBanners) {
 // ---------------------------------------------------------------- main text
 
 const char* const kPrelude =
-    "\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float "
+    "\nvec2 fxUV = vec2( 0.0 );\nvec2 fxUV0 = vec2( 0.0 );\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float "
     "fxInertiaPre;\n";
 
 TEST(MainText, HeaderPreludeAndGuardedBlockComeFirstUnrewritten) {
@@ -235,7 +235,7 @@ TEST(MemoryPassTexts, CarryTheirHeaderAndClampingMain) {
     };
     for (const auto& c : cases) {
         const std::string expected = std::string(c.define) +
-                                     "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n" + fx::kGuardedMath +
+                                     "vec2 fxUV = vec2( 0.0 );\nvec2 fxUV0 = vec2( 0.0 );\nuniform sampler2D revealField;\n" + fx::kGuardedMath +
                                      fx::SafeMathRewrite(fx::kCommonLibrary) + renamedEffect + c.main;
         EXPECT_EQ(c.text, expected) << c.name;
         // none of the main pass's switches or inertia inputs

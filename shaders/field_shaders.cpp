@@ -1,0 +1,308 @@
+#include "shaders/field_shaders.h"
+
+namespace fx {
+
+const char* const kMaskFS = R"(#version 410 core
+uniform sampler2D inputTexture;
+uniform vec2 maxUV;
+uniform vec2 fieldTexel;
+uniform float maskMode;  // 0 alpha, 1 luma key, 2 full frame
+uniform float lumaKey;
+in vec2 uv;
+out vec4 fragColor;
+
+void main()
+{
+	int mode = int( maskMode + 0.5 );
+	// four bilinear taps a quarter texel from the centre average the input over the texel
+	vec2 o = fieldTexel * 0.25;
+	vec2 taps[4] = vec2[4]( vec2( -o.x, -o.y ), vec2( o.x, -o.y ), vec2( -o.x, o.y ), vec2( o.x, o.y ) );
+	float m = 0.0;
+	float l = 0.0;
+	for( int i = 0; i < 4; i++ )
+	{
+		vec4 c = texture( inputTexture, clamp( uv + taps[i], 0.0, 1.0 ) * maxUV );
+		vec3 s = c.a > 1e-4 ? c.rgb / c.a : vec3( 0.0 );
+		float y = dot( s, vec3( 0.299, 0.587, 0.114 ) );
+		if( mode == 2 )
+			m += 1.0;
+		else if( mode == 1 )
+			m += smoothstep( lumaKey - 0.04, lumaKey + 0.04, y ) * step( 1e-4, c.a );
+		else
+			m += c.a;
+		l += y * c.a;
+	}
+	fragColor = vec4( m * 0.25, 0.0, 0.0, l * 0.25 );
+}
+)";
+
+const char* const kBlurFS = R"(#version 410 core
+uniform sampler2D src;
+uniform vec2 dir;         // one field texel along the blur axis
+uniform float passIndex;  // 0 horizontal (reads r), 1 vertical (reads g and b)
+in vec2 uv;
+out vec4 fragColor;
+
+void main()
+{
+	vec4 c = texture( src, uv );
+	bool horizontal = passIndex < 0.5;
+
+	// small: 9 taps, sigma 2 texels
+	float small = 0.0;
+	float smallW = 0.0;
+	for( int i = -4; i <= 4; i++ )
+	{
+		float w = exp( -float( i * i ) / 8.0 );
+		vec4 t = texture( src, uv + dir * float( i ) );
+		small += w * ( horizontal ? t.r : t.g );
+		smallW += w;
+	}
+
+	// large: 15 taps 3 texels apart, sigma 12 texels
+	float large = 0.0;
+	float largeW = 0.0;
+	for( int i = -7; i <= 7; i++ )
+	{
+		float w = exp( -float( i * i ) / 32.0 );
+		vec4 t = texture( src, uv + dir * float( i ) * 3.0 );
+		large += w * ( horizontal ? t.r : t.b );
+		largeW += w;
+	}
+
+	fragColor = vec4( c.r, small / smallW, large / largeW, c.a );
+}
+)";
+
+const char* const kFieldSmoothFS = R"(#version 410 core
+uniform sampler2D curTex;
+uniform sampler2D prevTex;
+uniform float amin;  // share of the way to the new value per frame
+uniform float warm;
+in vec2 uv;
+out vec4 fragColor;
+
+void main()
+{
+	vec4 c = texture( curTex, uv );
+	if( warm < 0.5 )
+	{
+		// the previous side may hold anything before the warm-up is over
+		fragColor = c;
+		return;
+	}
+	vec4 p = texture( prevTex, uv );
+	// big jumps are taken at once, small flicker is held
+	vec4 a = clamp( amin + smoothstep( 0.06, 0.35, abs( c - p ) ), 0.0, 1.0 );
+	fragColor = mix( p, c, a );
+}
+)";
+
+const char* const kStabFS = R"(#version 410 core
+uniform sampler2D inputTexture;
+uniform sampler2D prevTex;
+uniform float amin;
+uniform float warm;
+in vec2 uv;
+out vec4 fragColor;
+
+void main()
+{
+	vec4 c = texture( inputTexture, uv );
+	vec4 p = texture( prevTex, uv );
+	// alpha changes beyond 0.45 pass at once; smaller ones are damped
+	float k = clamp( amin + smoothstep( 0.1, 0.45, abs( c.a - p.a ) ), 0.0, 1.0 );
+	float a = warm > 0.5 ? mix( p.a, c.a, k ) : c.a;
+	// where the input is almost transparent, keep the colour of the previous frame
+	vec3 s = c.a > 0.02 ? c.rgb / c.a : ( p.a > 1e-3 ? p.rgb / p.a : vec3( 0.0 ) );
+	fragColor = vec4( s * a, a );
+}
+)";
+
+const char* const kMotionFS = R"(#version 410 core
+uniform sampler2D inputTexture;
+uniform sampler2D prevTex;
+uniform vec2 maxUV;
+uniform vec2 fieldTexel;
+uniform float sens;
+uniform float decay;  // history fade for this frame
+uniform float warm;
+in vec2 uv;
+out vec4 fragColor;
+
+float lumaAt( vec2 q )
+{
+	return dot( texture( inputTexture, clamp( q, 0.0, 1.0 ) * maxUV ).rgb, vec3( 0.299, 0.587, 0.114 ) );
+}
+
+void main()
+{
+	vec2 o = fieldTexel * 0.25;
+	float Lc = 0.25 * ( lumaAt( uv + vec2( -o.x, -o.y ) ) + lumaAt( uv + vec2( o.x, -o.y ) ) +
+	                    lumaAt( uv + vec2( -o.x, o.y ) ) + lumaAt( uv + vec2( o.x, o.y ) ) );
+	vec4 p = texture( prevTex, uv );
+	float thr = mix( 0.14, 0.012, sens );
+	float raw = smoothstep( thr, thr * 2.5 + 0.02, abs( Lc - p.b ) ) * warm;
+	float nb = 0.25 * ( texture( prevTex, uv + vec2( fieldTexel.x, 0.0 ) ).r +
+	                    texture( prevTex, uv - vec2( fieldTexel.x, 0.0 ) ).r +
+	                    texture( prevTex, uv + vec2( 0.0, fieldTexel.y ) ).r +
+	                    texture( prevTex, uv - vec2( 0.0, fieldTexel.y ) ).r );
+	// trails blur out a little and fade, and never stick
+	float hist = max( raw, mix( p.r, nb, 0.5 ) * decay );
+	fragColor = vec4( hist, raw, Lc, 1.0 );
+}
+)";
+
+const char* const kRevealFS = R"(#version 410 core
+uniform sampler2D curTex;   // stabilised input of this frame
+uniform sampler2D prevTex;  // stabilised input of the previous frame
+uniform sampler2D histTex;
+uniform vec2 texel;
+uniform float thr;
+uniform float decay;
+uniform float warm;
+in vec2 uv;
+out vec4 fragColor;
+
+float luma( vec3 c ) { return dot( c, vec3( 0.299, 0.587, 0.114 ) ); }
+
+float rawAt( vec2 q )
+{
+	vec4 c = texture( curTex, q );
+	vec4 p = texture( prevTex, q );
+	return max( abs( luma( c.rgb ) - luma( p.rgb ) ), abs( c.a - p.a ) * 0.8 ) >= thr ? 1.0 : 0.0;
+}
+
+void main()
+{
+	float n = 0.0;
+	for( int j = -1; j <= 1; j++ )
+		for( int i = -1; i <= 1; i++ )
+			n += rawAt( uv + vec2( float( i ), float( j ) ) * texel );
+	// a lone changed texel is noise; three of nine start to count, five count fully
+	float raw = smoothstep( 2.5, 5.0, n ) * warm;
+	float hb = 0.5 * texture( histTex, uv ).r +
+	           0.125 * ( texture( histTex, uv + vec2( 2.0 * texel.x, 0.0 ) ).r +
+	                     texture( histTex, uv - vec2( 2.0 * texel.x, 0.0 ) ).r +
+	                     texture( histTex, uv + vec2( 0.0, 2.0 * texel.y ) ).r +
+	                     texture( histTex, uv - vec2( 0.0, 2.0 * texel.y ) ).r );
+	float h = max( raw, hb * decay );
+	fragColor = vec4( h, raw, 0.0, 1.0 );
+}
+)";
+
+const char* const kPhysicsFS = R"(#version 410 core
+uniform sampler2D fieldTex;  // mask field: g soft mask, a luma
+uniform sampler2D physTex;   // previous (velocity, displacement)
+uniform sampler2D physVTex;  // previous (spring velocity, soft mask, luma)
+uniform vec2 fieldTexel;
+uniform float dt;
+uniform float warm;
+uniform float inertia;
+uniform float stage;  // 0 writes the spring pair, 1 the physics pair
+in vec2 uv;
+out vec4 fragColor;
+
+// The soft mask with a quarter of the luma, so texture inside the body tracks too.
+float sig( vec2 q )
+{
+	vec4 f = texture( fieldTex, q );
+	return 0.75 * f.g + 0.25 * f.a;
+}
+
+float previousSig( vec2 q )
+{
+	vec4 v = texture( physVTex, q );
+	return 0.75 * v.b + 0.25 * v.a;
+}
+
+void main()
+{
+	vec2 e = fieldTexel;
+	vec4 F = texture( fieldTex, uv );
+	vec4 P = texture( physTex, uv );
+	vec4 V = texture( physVTex, uv );
+
+	// Lucas-Kanade over a 5 x 5 window: solves the aperture problem of normal flow
+	float Sxx = 0.0, Sxy = 0.0, Syy = 0.0, Sxt = 0.0, Syt = 0.0;
+	for( int j = -2; j <= 2; j++ )
+	{
+		for( int i = -2; i <= 2; i++ )
+		{
+			vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
+			vec2 g = vec2( ( sig( q + vec2( e.x, 0.0 ) ) - sig( q - vec2( e.x, 0.0 ) ) ) / ( 2.0 * e.x ),
+			               ( sig( q + vec2( 0.0, e.y ) ) - sig( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e.y ) );
+			float t = ( sig( q ) - previousSig( q ) ) / dt;
+			float w = exp( -float( i * i + j * j ) * 0.25 );
+			Sxx += g.x * g.x * w;
+			Sxy += g.x * g.y * w;
+			Syy += g.y * g.y * w;
+			Sxt += g.x * t * w;
+			Syt += g.y * t * w;
+		}
+	}
+	float tr = Sxx + Syy;
+	float lambda = tr * 0.02 + 1e-3;  // Tikhonov
+	float det = ( Sxx + lambda ) * ( Syy + lambda ) - Sxy * Sxy;
+	vec2 vn = -vec2( ( Syy + lambda ) * Sxt - Sxy * Syt, ( Sxx + lambda ) * Syt - Sxy * Sxt ) / max( det, 1e-6 );
+	vn = clamp( vn, -4.0, 4.0 );
+	vn *= smoothstep( 0.03, 0.09, length( vn ) );  // keying and sensor noise is not motion
+
+	// flow counts only where there is structure to track
+	float w = smoothstep( 20.0, 200.0, tr ) * warm;
+
+	// a wide eight-neighbour spread makes limbs move as a whole; the body counts more
+	vec2 nbr = vec2( 0.0 );
+	float nbrW = 0.0;
+	for( int k = 0; k < 8; k++ )
+	{
+		float angle = 6.2831853 * float( k ) / 8.0;
+		vec2 q = uv + vec2( cos( angle ), sin( angle ) ) * e * 2.5;
+		float wk = 0.3 + texture( fieldTex, q ).g;
+		nbr += texture( physTex, q ).rg * wk;
+		nbrW += wk;
+	}
+	nbr /= nbrW;
+
+	// the body keeps its velocity longer than empty space
+	float inside = smoothstep( 0.3, 0.7, F.g );
+	float keep = exp( -dt * mix( 4.0, 1.5, inside ) );
+	vec2 vel = mix( mix( nbr, P.rg, 0.35 ) * keep, vn, w * 0.6 ) * warm;
+	vec2 acc = clamp( ( vel - P.rg ) / dt, -6.0, 6.0 );
+
+	// damped spring, 1.6 Hz with damping ratio 0.35, driven against the acceleration
+	const float stiffness = 101.0;
+	float damping = 2.0 * 0.35 * sqrt( stiffness );
+	vec2 sv = V.rg + ( -stiffness * P.ba - damping * V.rg - acc * 3.0 * inertia ) * dt;
+	vec2 D = clamp( P.ba + sv * dt, -0.08, 0.08 );  // semi-implicit Euler
+
+	if( stage < 0.5 )
+		fragColor = vec4( sv * warm, F.g, F.a );
+	else
+		fragColor = vec4( vel, D * warm );
+}
+)";
+
+const char* const kInertiaFS = R"(#version 410 core
+uniform sampler2D physTex;
+uniform float aspYX;  // host viewport height / width
+in vec2 uv;
+out vec4 fragColor;
+
+void main()
+{
+	// a disc of radius 0.04 picture heights on a golden-angle spiral
+	vec2 sum = vec2( 0.0 );
+	for( int k = 0; k < 9; k++ )
+	{
+		float angle = 2.39996 * float( k );
+		float rr = k == 0 ? 0.0 : 0.04 * sqrt( float( k ) / 8.0 );
+		vec2 o = vec2( cos( angle ) * rr * aspYX, sin( angle ) * rr );
+		float w = k == 0 ? 2.0 : 1.0;
+		sum += w * texture( physTex, clamp( uv + o, 0.0, 1.0 ) ).ba;
+	}
+	fragColor = vec4( sum / 10.0, 0.0, 1.0 );
+}
+)";
+
+}  // namespace fx

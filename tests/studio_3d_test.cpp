@@ -1,0 +1,158 @@
+// Studio 3D on a cut-out figure, through the real pipeline: the wrapper hands
+// the probe's output (the input picture itself) to make3DPM, which reads the
+// mask field as a height field. A lit dome inside, a tube along the outline, a
+// shadow to the lower right; a transparent picture stays transparent.
+#include "tests/support/field_model.h"
+#include "tests/support/probe_session.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::Probe;
+using testsupport::ProbeSession;
+using Vec3 = std::array<double, 3>;
+
+Vec3 Normalize(Vec3 v) {
+    const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return {v[0] / l, v[1] / l, v[2] / l};
+}
+
+// make3DPM where the field is flat and full (N = (0, 0, 1), b = 1), the body
+// at rest and the colour opaque: no tube, no shadow, only the studio light.
+Vec3 FlatStudioColour(const Vec3& c, double relief) {
+    const Vec3 lk = Normalize({-0.45, 0.62, 0.62});
+    const Vec3 lf = Normalize({0.5, -0.3, 0.8});
+    const Vec3 hk = Normalize({lk[0], lk[1], lk[2] + 1.0});
+    const double dk = lk[2], df = lf[2];
+    const double coat = std::pow(hk[2], 110.0), broad = std::pow(hk[2], 14.0);
+    const Vec3 key = {1.0, 0.96, 0.9}, fill = {0.75, 0.85, 1.0}, spec = {1.0, 0.97, 0.92};
+    Vec3 lit{};
+    for (int i = 0; i < 3; ++i) {
+        lit[i] = c[i] * (key[i] * dk + fill[i] * df * 0.28 + 0.4) + spec[i] * (0.95 * coat + 0.18 * broad);
+        lit[i] = 1.0 - std::exp(-1.7 * lit[i]);  // no fresnel term: N.z = 1
+    }
+    const double grey = 0.299 * lit[0] + 0.587 * lit[1] + 0.114 * lit[2];
+    const double amount = std::min(1.1 * relief, 1.0);
+    Vec3 out{};
+    for (int i = 0; i < 3; ++i) {
+        const double vivid = grey + (lit[i] - grey) * 1.18;
+        out[i] = c[i] + (vivid - c[i]) * amount;
+    }
+    return out;
+}
+
+class Studio3DTest : public ::testing::Test {
+protected:
+    // 192 x 108: a 480 x 270 field grid; the input 960 x 540, square pixels.
+    void SetUp() override {
+        std::string error;
+        probe_ = ProbeSession::Open(ZYLI_PROBE_PLUGIN_PATH, 192, 108, &error);
+        ASSERT_TRUE(probe_) << error;
+        probe_->SetProbe(Probe::kPicture);
+        probe_->Set("Scope", 1.0f);  // Person, alpha
+        probe_->Set("Edge_Smooth", 0.0f);
+        probe_->Set("Studio_3D", 1.0f);
+    }
+
+    void TearDown() override {
+        if (!probe_) return;
+        probe_->session().Close();
+        const std::vector<std::string> problems = probe_->TakeProblems();
+        EXPECT_TRUE(problems.empty()) << testsupport::JoinLines(problems);
+    }
+
+    std::unique_ptr<ProbeSession> probe_;
+};
+
+// An opaque disc of radius 0.25 picture heights in the middle, colour (0.8, 0.5, 0.3).
+host::Image Figure() {
+    host::Image picture(960, 540);
+    for (int y = 0; y < 540; ++y)
+        for (int x = 0; x < 960; ++x) {
+            const double dx = x + 0.5 - 480.0, dy = y + 0.5 - 270.0;
+            if (dx * dx + dy * dy <= 135.0 * 135.0) testsupport::PutPixel(picture, x, y, 0.8f, 0.5f, 0.3f, 1.0f);
+        }
+    return picture;
+}
+
+double Luminance(const testsupport::Rgba& p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }
+
+TEST_F(Studio3DTest, FigureGetsALitDomeAndAShadowToTheLowerRight) {
+    const host::Image figure = Figure();
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(probe_->Frame(figure));  // the body at rest
+    const testsupport::Pixels out = probe_->Read();
+    const int cx = 96, cy = 54, radius = 27;  // output pixels
+    auto along = [&](double dirX, double dirY, double distance) {
+        const double l = std::hypot(dirX, dirY);
+        return out.At(static_cast<int>(std::floor(cx + dirX / l * distance)),
+                      static_cast<int>(std::floor(cy + dirY / l * distance)));
+    };
+
+    // Deep inside the field is flat: the studio light alone, from the formula.
+    const uint8_t* stored = figure.Pixel(480, 270);
+    const Vec3 colour = {stored[0] / 255.0, stored[1] / 255.0, stored[2] / 255.0};
+    const Vec3 flat = FlatStudioColour(colour, 0.9);
+    const testsupport::Rgba centre = out.At(cx, cy);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(centre[c], flat[c], 2e-3) << "channel " << c;
+    EXPECT_EQ(centre[3], 1.0f);
+
+    // A dome: lighter where its side faces the key light (upper left), darker
+    // where it faces away.
+    const double upperLeft = Luminance(along(-1, 1, 0.8 * radius));
+    const double lowerRight = Luminance(along(1, -1, 0.8 * radius));
+    EXPECT_GT(upperLeft, Luminance(centre) + 0.02);
+    EXPECT_LT(lowerRight, Luminance(centre) - 0.02);
+
+    // Four pixels out: a black shadow to the lower right, nothing to the upper left.
+    const testsupport::Rgba shadow = along(1, -1, radius + 4);
+    EXPECT_GT(shadow[3], 0.2f);
+    EXPECT_LE(shadow[3], 0.9f);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(shadow[c], 0.0f) << "a shadow is black";
+    const testsupport::Rgba clear = along(-1, 1, radius + 4);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(clear[c], 0.0f);
+}
+
+// With an effect that is transparent over the figure (the probe's physics
+// field of a body at rest is all zero) the tube stands alone: a full ring
+// along the outline, of the figure's own colour.
+TEST_F(Studio3DTest, OutlineTubeFollowsTheFigureInItsColour) {
+    probe_->SetProbe(Probe::kPhysics);
+    const host::Image figure = Figure();
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(probe_->Frame(figure));
+    const testsupport::Pixels out = probe_->Read();
+    const double cx = 96.0, cy = 54.0, radius = 27.0;  // output pixels
+    for (int k = 0; k < 36; ++k) {
+        const double angle = k * 6.283185307 / 36.0;
+        // across the outline, from well inside to just outside
+        testsupport::Rgba best{};
+        for (double d = radius - 5.0; d <= radius + 1.5; d += 0.25) {
+            const testsupport::Rgba p = out.At(static_cast<int>(cx + std::cos(angle) * d),
+                                               static_cast<int>(cy + std::sin(angle) * d));
+            if (p[3] > best[3]) best = p;
+        }
+        EXPECT_EQ(best[3], 1.0f) << "the tube covers the outline at " << k * 10 << " degrees";
+        EXPECT_GT(best[0], best[1]) << "tinted like the figure at " << k * 10 << " degrees";
+        EXPECT_GT(best[1], best[2]) << "tinted like the figure at " << k * 10 << " degrees";
+    }
+    // Beyond the tube and away from the shadow, nothing.
+    const testsupport::Rgba beyond = out.At(static_cast<int>(cx - 0.7071 * (radius + 4)),
+                                            static_cast<int>(cy + 0.7071 * (radius + 4)));
+    EXPECT_EQ(beyond[3], 0.0f);
+}
+
+TEST_F(Studio3DTest, TransparentPictureStaysTransparent) {
+    const host::Image empty(960, 540);
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(probe_->Frame(empty));
+    const testsupport::Pixels out = probe_->Read();
+    size_t covered = 0;
+    for (float v : out.rgba) covered += v != 0.0f ? 1 : 0;
+    EXPECT_EQ(covered, 0u) << "no tube, no shadow, no light over nothing";
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// POSIX: the Windows build leaves this file out and takes shader_faults_windows.cpp.
+#include "tests/support/shader_faults.h"
+
+#include "host/gl_api.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+struct Faults {
+    bool active = false;
+    std::string marker;
+    int refused = 0;
+};
+
+Faults& TheFaults() {
+    static Faults faults;
+    return faults;
+}
+
+PFNGLSHADERSOURCEPROC g_realShaderSource = nullptr;
+
+void APIENTRY FaultyShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths) {
+    Faults& f = TheFaults();
+    if (f.active) {
+        std::string text;
+        for (GLsizei i = 0; i < count; ++i)
+            text.append(strings[i], lengths && lengths[i] >= 0 ? size_t(lengths[i]) : std::strlen(strings[i]));
+        if (text.find(f.marker) != std::string::npos) {
+            ++f.refused;
+            const GLchar* broken = "#version 410 core\nvoid main() { not glsl }\n";
+            g_realShaderSource(shader, 1, &broken, nullptr);
+            return;
+        }
+    }
+    g_realShaderSource(shader, count, strings, lengths);
+}
+
+using AnyFn = void (*)();
+
+AnyFn Wrap(const char* name, AnyFn real) {
+    if (!real || std::strcmp(name, "glShaderSource") != 0) return real;
+    g_realShaderSource = reinterpret_cast<PFNGLSHADERSOURCEPROC>(real);
+    return reinterpret_cast<AnyFn>(FaultyShaderSource);
+}
+
+// GLX comes with the plug-in's GLEW, outside the scope RTLD_NEXT searches.
+void* GlxLibrary() {
+    static void* glx = dlopen("libGLX.so.0", RTLD_LAZY);
+    return glx;
+}
+
+}  // namespace
+
+extern "C" {
+
+AnyFn glXGetProcAddressARB(const GLubyte* name) {
+    static auto real = reinterpret_cast<AnyFn (*)(const GLubyte*)>(dlsym(GlxLibrary(), "glXGetProcAddressARB"));
+    return Wrap(reinterpret_cast<const char*>(name), real ? real(name) : nullptr);
+}
+
+AnyFn glXGetProcAddress(const GLubyte* name) {
+    static auto real = reinterpret_cast<AnyFn (*)(const GLubyte*)>(dlsym(GlxLibrary(), "glXGetProcAddress"));
+    return Wrap(reinterpret_cast<const char*>(name), real ? real(name) : nullptr);
+}
+
+}  // extern "C"
+
+namespace testsupport {
+
+bool ShaderFaultsAvailable() { return true; }
+
+ScopedFailingShaderSource::ScopedFailingShaderSource(std::string marker) {
+    Faults& f = TheFaults();
+    f.active = true;
+    f.marker = std::move(marker);
+    f.refused = 0;
+}
+ScopedFailingShaderSource::~ScopedFailingShaderSource() { TheFaults().active = false; }
+int ScopedFailingShaderSource::refused() const { return TheFaults().refused; }
+
+}  // namespace testsupport

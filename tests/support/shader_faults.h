@@ -1,0 +1,25 @@
+// Shader compiles that fail, for the plug-in under test. The test program
+// exports the GL loader GLEW asks for its entry points
+// (support/driver_faults.list), so the plug-in's glShaderSource passes through
+// here first. While a scope below is alive, every shader source containing a
+// marker is swapped for one that does not compile.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// False where the harness cannot interpose the driver (Windows).
+bool ShaderFaultsAvailable();
+
+class ScopedFailingShaderSource {
+public:
+    explicit ScopedFailingShaderSource(std::string marker);
+    ~ScopedFailingShaderSource();
+    ScopedFailingShaderSource(const ScopedFailingShaderSource&) = delete;
+    ScopedFailingShaderSource& operator=(const ScopedFailingShaderSource&) = delete;
+
+    int refused() const;  // sources swapped so far
+};
+
+}  // namespace testsupport

@@ -1,0 +1,726 @@
+// zyli-render driven as a user drives it: a separate process with arguments,
+// files in a temporary folder, its exit status and its messages. Expected
+// pixels come from the effect's pass-through (Mix 0 hands the input through
+// unchanged) and the alpha conventions; the parameter list is checked against
+// the plug-in's own answers to the host calls.
+#if !defined(_WIN32) && defined(ZYLI_RENDER_PATH)
+
+#include "host/image.h"
+#include "host/plugin.h"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Rgba = std::array<int, 4>;
+
+// ---------------------------------------------------------------- processes
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string ReadAll(FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    return text;
+}
+
+std::vector<char*> Environment(const std::vector<std::string>& extra) {
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    for (const std::string& e : extra) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
+    return env;
+}
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+// Runs `argv` (found on PATH) in `folder` with `extraEnv` added ("NAME=value").
+ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string& folder,
+                         const std::vector<std::string>& extraEnv = {}) {
+    ProcessResult result;
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fileno(out), 1);
+    posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> env = Environment(extraEnv);
+
+    char here[4096];
+    const bool moved = getcwd(here, sizeof here) && chdir(folder.c_str()) == 0;
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    if (moved && chdir(here) != 0) ADD_FAILURE() << "cannot return to " << here;
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.exitCode = ExitCode(status);
+    } else {
+        result.err = "cannot start " + argv[0] + ": " + std::strerror(spawned);
+    }
+    result.out = ReadAll(out);
+    result.err += ReadAll(err);
+    std::fclose(out);
+    std::fclose(err);
+    return result;
+}
+
+std::vector<std::string> ToolArgv(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {ZYLI_RENDER_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+std::string Describe(const std::vector<std::string>& args, const ProcessResult& r) {
+    std::string text = "zyli-render";
+    for (const std::string& a : args) text += " " + a;
+    return text + "\nexit " + std::to_string(r.exitCode) + "\nstdout: " + r.out + "\nstderr: " + r.err;
+}
+
+// ---------------------------------------------------------------- files
+
+// A temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/zyli-render-test-XXXXXX";
+        path_ = mkdtemp(&pattern[0]) ? pattern : "";
+    }
+    ~TempFolder() {
+        if (!path_.empty())
+            nftw(path_.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 16,
+                 FTW_DEPTH | FTW_PHYS);
+    }
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Every file below `folder`, as paths relative to it, sorted.
+std::vector<std::string> FilesBelow(const std::string& folder, const std::string& prefix = "") {
+    std::vector<std::string> files;
+    DIR* dir = opendir((folder + "/" + prefix).c_str());
+    if (!dir) return files;
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info;
+        const std::string relative = prefix + name;
+        if (stat((folder + "/" + relative).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            for (const std::string& f : FilesBelow(folder, relative + "/")) files.push_back(f);
+        } else {
+            files.push_back(relative);
+        }
+    }
+    closedir(dir);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f) << path;
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
+
+std::string ReadBytes(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "";
+    std::string bytes = ReadAll(f);
+    std::fclose(f);
+    return bytes;
+}
+
+// ---------------------------------------------------------------- pictures
+
+// Straight-alpha pictures, rows bottom-up, as host::Image holds them.
+host::Image Solid(int width, int height, Rgba colour) {
+    host::Image picture(width, height);
+    for (size_t i = 0; i < picture.rgba.size(); i += 4)
+        for (int c = 0; c < 4; ++c) picture.rgba[i + size_t(c)] = uint8_t(colour[size_t(c)]);
+    return picture;
+}
+
+// Three vertical bands, left to right.
+host::Image Bands(int width, int height, const Rgba bands[3]) {
+    host::Image picture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c) picture.Pixel(x, y)[c] = uint8_t(bands[x * 3 / width][size_t(c)]);
+    return picture;
+}
+
+void SavePicture(const std::string& path, const host::Image& picture) {
+    std::string error;
+    ASSERT_TRUE(host::SavePng(path, picture, &error)) << error;
+}
+
+host::Image LoadPicture(const std::string& path) {
+    host::Image picture;
+    std::string error;
+    EXPECT_TRUE(host::LoadPng(path, &picture, &error)) << error;  // PNG or JPEG
+    return picture;
+}
+
+Rgba PixelAt(const host::Image& picture, int x, int y) {
+    const uint8_t* p = picture.Pixel(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+std::string Text(const Rgba& c) {
+    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ", " +
+           std::to_string(c[3]) + ")";
+}
+
+void ExpectNear(const Rgba& actual, const Rgba& expected, int tolerance, const std::string& where) {
+    for (size_t c = 0; c < 4; ++c)
+        EXPECT_NEAR(actual[c], expected[c], tolerance)
+            << where << ": " << Text(actual) << " expected " << Text(expected) << " +-" << tolerance;
+}
+
+// What a premultiplied colour looks like laid over an opaque background.
+Rgba Over(const Rgba& straight, const Rgba& background) {
+    const double a = straight[3] / 255.0;
+    Rgba out{0, 0, 0, 255};
+    for (size_t c = 0; c < 3; ++c) out[c] = int(std::lround(straight[c] * a + background[c] * (1.0 - a)));
+    return out;
+}
+
+// Straight colour after premultiplying to 8 bits and back (once per pass):
+// each pass can move a channel by 255 / (2 alpha), plus one for the GPU's
+// rounding.
+int RoundTripTolerance(int alpha, int passes) { return passes * (255 / (2 * alpha) + 1) + 1; }
+
+const Rgba kTransparent{0, 0, 0, 0};
+const Rgba kHalfOrange{200, 100, 50, 128};
+const Rgba kOpaqueBlue{30, 60, 220, 255};
+const Rgba kSequence[3] = {{220, 40, 40, 192}, {40, 200, 60, 192}, {50, 70, 230, 192}};
+
+// ---------------------------------------------------------------- the fixture
+
+class ZyliRender : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(folder_.path().empty()) << "no temporary folder"; }
+
+    std::string Path(const std::string& name) const { return folder_ / name; }
+
+    ProcessResult Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        return RunProgram(ToolArgv(args), folder_.path(), env);
+    }
+
+    // Runs and expects success with nothing on stderr (no terminal: no progress bar).
+    void RunOk(const std::vector<std::string>& args) {
+        const ProcessResult r = Run(args);
+        ASSERT_EQ(r.exitCode, 0) << Describe(args, r);
+        EXPECT_EQ(r.err, "") << Describe(args, r);
+    }
+
+    // The three-colour sequence as in/shot_007.png, _008, _010 (a gap on purpose).
+    std::string WriteSequence() {
+        mkdir(Path("in").c_str(), 0777);
+        const int numbers[3] = {7, 8, 10};
+        for (int i = 0; i < 3; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "in/shot_%03d.png", numbers[i]);
+            SavePicture(Path(name), Solid(32, 18, kSequence[i]));
+        }
+        return "in/shot_%03d.png";
+    }
+
+    TempFolder folder_;
+};
+
+// ---------------------------------------------------------------- --list
+
+TEST_F(ZyliRender, ListShowsThePluginsOwnParameterTable) {
+    const ProcessResult r = Run({"--list"});
+    ASSERT_EQ(r.exitCode, 0) << Describe({"--list"}, r);
+
+    std::string error;
+    std::unique_ptr<host::Plugin> plugin = host::Plugin::Load(ZYLI_PLUGIN_PATH, &error);
+    ASSERT_TRUE(plugin) << error;
+    ASSERT_TRUE(plugin->Initialise());
+    const uint32_t count = plugin->ParameterCount();
+    EXPECT_NE(r.out.find(std::to_string(count) + " parameters"), std::string::npos) << r.out;
+
+    // Table rows: index, name, display name, kind, default, range or labels,
+    // separated by two or more spaces.
+    std::vector<std::vector<std::string>> rows;
+    const std::regex columnGap("\\s{2,}");
+    size_t begin = 0;
+    while (begin < r.out.size()) {
+        size_t end = r.out.find('\n', begin);
+        if (end == std::string::npos) end = r.out.size();
+        std::string line = r.out.substr(begin, end - begin);
+        begin = end + 1;
+        line.erase(0, line.find_first_not_of(' '));
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+        rows.emplace_back(std::sregex_token_iterator(line.begin(), line.end(), columnGap, -1),
+                          std::sregex_token_iterator());
+    }
+    ASSERT_EQ(rows.size(), count) << r.out;
+
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::vector<std::string>& row = rows[i];
+        SCOPED_TRACE("parameter " + std::to_string(i));
+        ASSERT_EQ(row.size(), 6u);
+        EXPECT_EQ(row[0], std::to_string(i));
+        EXPECT_EQ(row[1], plugin->ParameterName(i));
+        EXPECT_EQ(row[2], plugin->ParameterDisplayName(i).value_or("?"));
+        const float defaultValue = plugin->ParameterDefault(i).value_or(-1.0f);
+        const uint32_t type = plugin->ParameterType(i);
+        if (type == ffgl::kTypeOption) {
+            EXPECT_EQ(row[3], "option");
+            std::string labels, defaultLabel;
+            for (uint32_t e = 0; e < plugin->ElementCount(i); ++e) {
+                const std::string label = plugin->ElementName(i, e);
+                labels += (labels.empty() ? "" : " | ") + label;
+                if (plugin->ElementValue(i, e) == defaultValue) defaultLabel = label;
+            }
+            EXPECT_EQ(row[4], defaultLabel);
+            EXPECT_EQ(row[5], labels);
+        } else {
+            ASSERT_EQ(type, uint32_t(ffgl::kTypeStandard)) << row[1];
+            EXPECT_EQ(row[3], "range");
+            const host::ParameterRange range = plugin->ParameterRangeOf(i).value_or(host::ParameterRange{-1, -1});
+            float shownMin = 0, shownMax = 0;
+            ASSERT_EQ(std::sscanf(row[5].c_str(), "%f .. %f", &shownMin, &shownMax), 2) << row[5];
+            EXPECT_FLOAT_EQ(shownMin, range.min);
+            EXPECT_FLOAT_EQ(shownMax, range.max);
+            EXPECT_FLOAT_EQ(std::strtof(row[4].c_str(), nullptr), defaultValue);
+        }
+    }
+    plugin->Deinitialise();
+}
+
+// ---------------------------------------------------------------- inputs and outputs
+
+// One still picture with alpha, written three ways: straight alpha in a PNG,
+// laid over black in a JPEG, laid over --background in a PNG.
+TEST_F(ZyliRender, StillPictureKeepsAlphaOrIsLaidOverAColour) {
+    const Rgba bands[3] = {kTransparent, kHalfOrange, kOpaqueBlue};
+    SavePicture(Path("still.png"), Bands(30, 18, bands));
+    const Rgba background{32, 64, 128, 255};
+
+    struct Case {
+        const char* output;
+        std::vector<std::string> extra;
+        Rgba expected[3];
+        int tolerance[3];
+    } cases[] = {
+        {"straight.png", {}, {kTransparent, kHalfOrange, kOpaqueBlue}, {0, RoundTripTolerance(128, 1), 1}},
+        {"black.jpg", {}, {Over(kTransparent, {0, 0, 0, 255}), Over(kHalfOrange, {0, 0, 0, 255}), kOpaqueBlue}, {6, 6, 6}},
+        {"over.png", {"--background", "204080"},
+         {Over(kTransparent, background), Over(kHalfOrange, background), kOpaqueBlue}, {1, 2, 1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.output);
+        std::vector<std::string> args = {"-i", "still.png", "-o", k.output, "--size", "60x36", "--set", "Mix=0"};
+        args.insert(args.end(), k.extra.begin(), k.extra.end());
+        RunOk(args);
+        const host::Image out = LoadPicture(Path(k.output));
+        ASSERT_EQ(out.width, 60);
+        ASSERT_EQ(out.height, 36);
+        for (int band = 0; band < 3; ++band)
+            ExpectNear(PixelAt(out, 10 + 20 * band, 18), k.expected[band], k.tolerance[band],
+                       "band " + std::to_string(band));
+    }
+}
+
+TEST_F(ZyliRender, JpegInputIsReadOpaque) {
+    const uint8_t rgb[3] = {40, 160, 220};
+    std::vector<uint8_t> pixels(32 * 18 * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = rgb[i % 3];
+    ASSERT_TRUE(stbi_write_jpg(Path("photo.jpg").c_str(), 32, 18, 3, pixels.data(), 95));
+
+    RunOk({"-i", "photo.jpg", "-o", "out.png", "--set", "mix=0"});
+    const host::Image out = LoadPicture(Path("out.png"));
+    ASSERT_EQ(out.width, 32);  // the input's size without --size
+    ASSERT_EQ(out.height, 18);
+    ExpectNear(PixelAt(out, 16, 9), {40, 160, 220, 255}, 4, "centre");
+}
+
+TEST_F(ZyliRender, SequenceInputPlaysInNumberOrderAtTheFrameRate) {
+    const std::string sequence = WriteSequence();
+    RunOk({"-i", sequence, "-o", "out/f_%02d.png", "--fps", "10", "--set", "Mix=0"});
+    // Its own length by default: one frame per picture.
+    ASSERT_EQ(FilesBelow(folder_.path(), "out/"),
+              (std::vector<std::string>{"out/f_01.png", "out/f_02.png", "out/f_03.png"}));
+    for (int i = 0; i < 3; ++i) {
+        const host::Image out = LoadPicture(Path("out/f_0" + std::to_string(i + 1) + ".png"));
+        ExpectNear(PixelAt(out, 16, 9), kSequence[i], RoundTripTolerance(192, 1), "frame " + std::to_string(i));
+    }
+
+    // A picture output keeps the last frame rendered; --start picks the
+    // picture shown at that time.
+    struct Case {
+        std::vector<std::string> args;
+        int picture;
+    } cases[] = {
+        {{"--fps", "10"}, 0},
+        {{"--fps", "10", "--frames", "3"}, 2},
+        {{"--fps", "10", "--start", "0.1"}, 1},
+        {{"--fps", "5", "--frames", "4"}, 2},  // past the end the last picture holds
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> args = {"-i", sequence, "-o", "one.png", "--set", "Mix=0"};
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        SCOPED_TRACE(Describe(args, ProcessResult()));
+        RunOk(args);
+        ExpectNear(PixelAt(LoadPicture(Path("one.png")), 16, 9), kSequence[k.picture], RoundTripTolerance(192, 1),
+                   "picture");
+    }
+}
+
+// Each video kind written from the sequence, checked with ffprobe, then read
+// back through zyli-render as a video input.
+TEST_F(ZyliRender, VideoOutputsCarryEveryFrameAndReadBackAsInput) {
+    const std::string sequence = WriteSequence();
+    struct Case {
+        const char* name;
+        const char* codec;
+        const char* pixelFormat;
+        bool keepsAlpha;
+        int tolerance;
+    } cases[] = {
+        {"clip.mkv", "ffv1", "bgra", true, RoundTripTolerance(192, 2)},
+        {"clip.mov", "qtrle", "argb", true, RoundTripTolerance(192, 2)},
+        {"clip.mp4", "h264", "yuv420p", false, 8},  // 4:2:0 and studio range
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOk({"-i", sequence, "-o", k.name, "--fps", "10", "--set", "Mix=0"});
+
+        const ProcessResult probe = RunProgram(
+            {"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+             "stream=codec_name,pix_fmt,width,height,nb_read_frames,r_frame_rate", "-of", "default=noprint_wrappers=1",
+             k.name},
+            folder_.path());
+        ASSERT_EQ(probe.exitCode, 0) << probe.err;
+        EXPECT_NE(probe.out.find(std::string("codec_name=") + k.codec + "\n"), std::string::npos) << probe.out;
+        EXPECT_NE(probe.out.find(std::string("pix_fmt=") + k.pixelFormat + "\n"), std::string::npos) << probe.out;
+        EXPECT_NE(probe.out.find("width=32\nheight=18\n"), std::string::npos) << probe.out;
+        EXPECT_NE(probe.out.find("r_frame_rate=10/1\n"), std::string::npos) << probe.out;
+        EXPECT_NE(probe.out.find("nb_read_frames=3\n"), std::string::npos) << probe.out;
+
+        const std::string back = std::string("back_") + k.codec + "/f_%d.png";
+        RunOk({"-i", k.name, "-o", back, "--set", "Mix=0"});
+        for (int i = 0; i < 3; ++i) {
+            const std::string file = std::string("back_") + k.codec + "/f_" + std::to_string(i + 1) + ".png";
+            const Rgba expected = k.keepsAlpha ? kSequence[i] : Over(kSequence[i], {0, 0, 0, 255});
+            ExpectNear(PixelAt(LoadPicture(Path(file)), 16, 9), expected, k.tolerance, file);
+        }
+        EXPECT_FALSE(access(Path(std::string("back_") + k.codec + "/f_4.png").c_str(), F_OK) == 0)
+            << "the video's own length is 3 frames";
+    }
+}
+
+TEST_F(ZyliRender, SideBySidePutsTheInputLeftOfTheOutput) {
+    SavePicture(Path("still.png"), Solid(32, 18, kOpaqueBlue));
+    RunOk({"-i", "still.png", "-o", "both.png", "--size", "64x36", "--side-by-side"});
+    const host::Image out = LoadPicture(Path("both.png"));
+    ASSERT_EQ(out.width, 128);
+    ASSERT_EQ(out.height, 36);
+    for (const auto& xy : {std::array<int, 2>{1, 1}, {32, 18}, {62, 34}})
+        ExpectNear(PixelAt(out, xy[0], xy[1]), kOpaqueBlue, 1, "input half");
+    // The effect's half: the input in the inner box, LEDs in the border.
+    ExpectNear(PixelAt(out, 64 + 32, 18), kOpaqueBlue, 2, "inner box");
+    const Rgba corner = PixelAt(out, 64 + 1, 1);
+    EXPECT_GT(std::abs(corner[0] - kOpaqueBlue[0]) + std::abs(corner[2] - kOpaqueBlue[2]), 40) << Text(corner);
+}
+
+// ---------------------------------------------------------------- time
+
+// With FX_DEMO_CLOCK the effect's clock is the time the tool sends: the LEDs
+// twinkle from frame to frame, a run repeats exactly, and --start lands on
+// the same picture as the same time inside a longer run.
+TEST_F(ZyliRender, FramesFollowTheTimeSent) {
+    SavePicture(Path("still.png"), Solid(32, 18, kOpaqueBlue));
+    const std::vector<std::string> clip = {"-i", "still.png", "--size", "64x36", "--fps", "4", "--frames", "3"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = clip;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    RunOk(with({"-o", "a/f_%d.png"}));
+    RunOk(with({"-o", "b/f_%d.png"}));
+    RunOk(with({"-o", "still/f_%d.png", "--set", "Mix=0"}));
+    RunOk({"-i", "still.png", "--size", "64x36", "--start", "0.5", "-o", "at_half.png"});
+
+    const std::string a[3] = {ReadBytes(Path("a/f_1.png")), ReadBytes(Path("a/f_2.png")), ReadBytes(Path("a/f_3.png"))};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_FALSE(a[i].empty());
+        EXPECT_EQ(a[i], ReadBytes(Path("b/f_" + std::to_string(i + 1) + ".png"))) << "frame " << i << " repeats";
+    }
+    EXPECT_NE(a[0], a[1]) << "the LEDs twinkle over time";
+    EXPECT_NE(a[1], a[2]) << "the LEDs twinkle over time";
+    const std::string still = ReadBytes(Path("still/f_1.png"));
+    EXPECT_EQ(still, ReadBytes(Path("still/f_2.png"))) << "with Mix 0 nothing animates";
+    EXPECT_EQ(still, ReadBytes(Path("still/f_3.png"))) << "with Mix 0 nothing animates";
+
+    // Frame 2 of the 4 fps run is at 0.5 s.
+    const host::Image third = LoadPicture(Path("a/f_3.png"));
+    const host::Image alone = LoadPicture(Path("at_half.png"));
+    ASSERT_EQ(third.rgba.size(), alone.rgba.size());
+    int worst = 0;
+    for (size_t i = 0; i < third.rgba.size(); ++i) worst = std::max(worst, std::abs(third.rgba[i] - alone.rgba[i]));
+    EXPECT_LE(worst, 1);
+}
+
+// Without an input the bundled sample plays: a figure on a transparent
+// background that moves, 2 s long.
+TEST_F(ZyliRender, BundledSampleIsAMovingFigureOnTransparency) {
+    RunOk({"-o", "sample/f_%d.png", "--size", "64x36", "--fps", "5", "--frames", "2", "--set", "Mix=0"});
+    const host::Image first = LoadPicture(Path("sample/f_1.png"));
+    const host::Image second = LoadPicture(Path("sample/f_2.png"));
+    ASSERT_EQ(first.width, 64);
+    int transparent = 0, opaque = 0, partial = 0;
+    for (size_t i = 3; i < first.rgba.size(); i += 4) {
+        transparent += first.rgba[i] == 0;
+        opaque += first.rgba[i] == 255;
+        partial += first.rgba[i] > 0 && first.rgba[i] < 255;
+    }
+    EXPECT_GT(transparent, 64 * 36 / 2) << "mostly background";
+    EXPECT_GT(opaque, 40) << "a solid body";
+    EXPECT_GT(partial, 10) << "soft edges";
+    EXPECT_NE(first.rgba, second.rgba) << "the figure moves";
+
+    RunOk({"-o", "sample.mkv", "--size", "64x36", "--fps", "5"});
+    const ProcessResult probe =
+        RunProgram({"ffprobe", "-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames", "-of",
+                    "default=noprint_wrappers=1", "sample.mkv"},
+                   folder_.path());
+    EXPECT_EQ(probe.out, "nb_read_frames=10\n") << "2 s at 5 fps";
+}
+
+// ---------------------------------------------------------------- errors
+
+TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
+    SavePicture(Path("still.png"), Solid(32, 18, kOpaqueBlue));
+    WriteText(Path("junk.png"), "not a picture");
+    WriteText(Path("junk.mp4"), "not a video");
+    WriteText(Path("fake.so"), "not a library");
+    mkdir(Path("shots").c_str(), 0777);
+    const std::vector<std::string> before = FilesBelow(folder_.path());
+
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int exitCode;
+        std::vector<std::string> said;
+    } cases[] = {
+        {{"-i", "missing.png"}, {}, 3, {"'missing.png'", "No such file"}},
+        {{"-i", "junk.png"}, {}, 3, {"'junk.png'", "PNG or JPEG"}},
+        {{"-i", "junk.mp4"}, {}, 3, {"'junk.mp4'", "as a video"}},
+        {{"-i", "shots/take_%03d.png"}, {}, 3, {"no file matches 'shots/take_%03d.png'"}},
+        {{"--set", "Frme=0.2"}, {}, 2, {"unknown parameter 'Frme'", "closest: Frame"}},
+        {{"--set", "Frame=0.5"}, {}, 2, {"Frame=0.5 is outside its range 0.03 .. 0.3"}},
+        {{"--set", "Material=Plasma"}, {}, 2, {"no option 'Plasma'", "Sparks", "Digital"}},
+        {{"--set", "Glow=bright"}, {}, 2, {"Glow takes a number in 0 .. 1"}},
+        {{"--plugin", "fake.so"}, {}, 4, {"'fake.so' is not an FFGL plug-in"}},
+        {{"--plugin", "missing.so"}, {}, 4, {"'missing.so'", "No such file"}},
+        // Mesa caps GLSL below the plug-in's #version 410: its shaders fail.
+        {{}, {"MESA_GL_VERSION_OVERRIDE=4.1", "MESA_GLSL_VERSION_OVERRIDE=330"}, 4,
+         {"instantiate (code 18)", "shader compiler", "GLSL 4.10", "GL driver: "}},
+        // No EGL vendor library: as on a machine without Mesa's EGL.
+        {{}, {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl.json"}, 5,
+         {"no OpenGL 4.1 context", "apt-get install", "libegl-mesa0"}},
+        {{"-o", "clip.gif"}, {}, 2, {"'clip.gif'", ".mp4, .mov or .mkv"}},
+        {{"-o", "still.png/out.png"}, {}, 6, {"'still.png' is not a folder"}},
+        {{"--size", "64by36"}, {}, 2, {"--size expects WIDTHxHEIGHT"}},
+        {{"--frames", "2", "--duration", "1"}, {}, 2, {"give one of them"}},
+        {{"--colour", "red"}, {}, 2, {"unknown option '--colour'", "--help"}},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> args = {"--size", "64x36"};
+        if (std::find(k.args.begin(), k.args.end(), "-o") == k.args.end()) args.insert(args.end(), {"-o", "out.png"});
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        const ProcessResult r = Run(args, k.env);
+        SCOPED_TRACE(Describe(args, r));
+        EXPECT_EQ(r.exitCode, k.exitCode);
+        for (const std::string& s : k.said) EXPECT_NE(r.err.find(s), std::string::npos) << "missing: " << s;
+        EXPECT_EQ(FilesBelow(folder_.path()), before);
+    }
+
+    const ProcessResult noOutput = Run({"--size", "64x36"});
+    EXPECT_EQ(noOutput.exitCode, 2);
+    EXPECT_NE(noOutput.err.find("no output"), std::string::npos) << noOutput.err;
+}
+
+// A run that fails or is stopped half-way leaves nothing under the output's
+// name, nor its temporary file.
+TEST_F(ZyliRender, FailedOrInterruptedRunsLeaveNoFileBehind) {
+    WriteSequence();
+    WriteText(Path("in/shot_008.png"), "broken in the middle");
+    const std::vector<std::string> before = FilesBelow(folder_.path());
+    for (const char* output : {"clip.mkv", "clip.mp4", "f_%02d.png"}) {
+        const std::vector<std::string> args = {"-i", "in/shot_%03d.png", "-o", output, "--fps", "10"};
+        const ProcessResult r = Run(args);
+        SCOPED_TRACE(Describe(args, r));
+        EXPECT_EQ(r.exitCode, 3);
+        EXPECT_NE(r.err.find("shot_008.png"), std::string::npos);
+        EXPECT_EQ(FilesBelow(folder_.path()), before);
+    }
+
+    // SIGINT once the output is being written.
+    const std::vector<std::string> argv = ToolArgv({"-o", "long.mkv", "--size", "64x36", "--frames", "2000"});
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    ASSERT_EQ(chdir(folder_.path().c_str()), 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    ASSERT_EQ(chdir(here), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    auto writing = [&] {
+        for (const std::string& f : FilesBelow(folder_.path()))
+            if (f.find("long.mkv.partial") != std::string::npos) return true;
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!writing() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(writing()) << "the render never started its output";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(ExitCode(status), 130);
+    EXPECT_EQ(FilesBelow(folder_.path()), before);
+}
+
+// ---------------------------------------------------------------- terminal and help
+
+// What the tool writes to a terminal: run under a pseudo-terminal.
+std::string RunOnTerminal(const std::vector<std::string>& argv, const std::string& folder, int* exitCode) {
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    std::string text;
+    char buffer[1024];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    *exitCode = ExitCode(status);
+    return text;
+}
+
+TEST_F(ZyliRender, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
+    int exitCode = -1;
+    const std::string shown =
+        RunOnTerminal(ToolArgv({"-o", "a.mkv", "--size", "64x36", "--frames", "3"}), folder_.path(), &exitCode);
+    EXPECT_EQ(exitCode, 0) << shown;
+    EXPECT_NE(shown.find("3/3 frames"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" fps"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("left"), std::string::npos) << "time left while running: " << shown;
+
+    const std::string quiet = RunOnTerminal(ToolArgv({"-o", "b.mkv", "--size", "64x36", "--frames", "3", "--quiet"}),
+                                            folder_.path(), &exitCode);
+    EXPECT_EQ(exitCode, 0) << quiet;
+    EXPECT_EQ(quiet, "");
+
+    const std::string single =
+        RunOnTerminal(ToolArgv({"-o", "c.png", "--size", "64x36"}), folder_.path(), &exitCode);
+    EXPECT_EQ(exitCode, 0) << single;
+    EXPECT_EQ(single, "") << "one frame: no bar";
+}
+
+// --help names every option the tool takes, and the parser takes every option
+// --help names.
+TEST_F(ZyliRender, HelpMatchesTheOptionsAccepted) {
+    const ProcessResult help = Run({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, "");
+
+    // A valid value for every option that takes one.
+    const std::vector<std::pair<std::string, std::string>> options = {
+        {"--input", "still.png"}, {"--output", "x.png"}, {"--plugin", ZYLI_PLUGIN_PATH}, {"--set", "Frame=0.2"},
+        {"--list", ""}, {"--size", "64x36"}, {"--fps", "30000/1001"}, {"--frames", "2"}, {"--duration", "1.5"},
+        {"--start", "0.5"}, {"--bpm", "128"}, {"--side-by-side", ""}, {"--background", "101018"},
+        {"--wall-clock", ""}, {"--strict", ""}, {"--quiet", ""}, {"--help", ""},
+    };
+    std::set<std::string> known;
+    for (const auto& option : options) {
+        known.insert(option.first);
+        EXPECT_NE(help.out.find(" " + option.first + " "), std::string::npos) << option.first << " is not in --help";
+    }
+    for (const char* shortName : {"-i, --input", "-o, --output", "-q, --quiet", "-h, --help"})
+        EXPECT_NE(help.out.find(shortName), std::string::npos) << shortName;
+
+    const std::regex optionName("(^|\\s)(--[a-z][a-z-]+)");
+    for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), optionName); it != std::sregex_iterator();
+         ++it) {
+        const std::string name = (*it)[2];
+        EXPECT_TRUE(known.count(name)) << "--help names " << name << ", which this test does not know";
+    }
+    // Each one parses: --list runs after the whole command line is read.
+    for (const auto& option : options) {
+        if (option.first == "--help") continue;
+        std::vector<std::string> args = {"--list", option.first};
+        if (!option.second.empty()) args.push_back(option.second);
+        const ProcessResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 0) << Describe(args, r);
+    }
+
+    for (const char* line : {"0  done", "2  bad command line", "3  input", "4  the library", "5  no OpenGL",
+                             "6  output", "130 interrupted", "premultiplied", "FX_DEMO_CLOCK"})
+        EXPECT_NE(help.out.find(line), std::string::npos) << line;
+}
+
+}  // namespace
+
+#endif
