@@ -5,6 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Every test process compiles its shaders afresh, as on a machine that never
+# ran the plug-in: the driver's compile warnings then show every time.
+export MESA_SHADER_CACHE_DISABLE=true
+
 scripts/install-deps.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
