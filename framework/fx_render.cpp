@@ -2,6 +2,7 @@
 // the way back to the host's framebuffer.
 #include "framework/fx_base.h"
 
+#include "framework/field_pass.h"
 #include "framework/frame_rules.h"
 #include "diagnostics/pass_timer.h"
 #include "platform/scoped_bindings.h"
@@ -12,13 +13,6 @@
 
 namespace fx {
 namespace {
-
-// Clears the bound framebuffer to transparent black.
-void ClearTarget(const ffglex::RenderTarget& target, GLuint hostDraw, GLuint hostRead) {
-    ffglex::ScopedFBOBinding bind(target.Framebuffer(), hostDraw, hostRead);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-}
 
 // Textures bound for one draw on units beyond the scoped ones, unbound again
 // (newest first) when the draw is done; unit 0 is selected at the end.
@@ -63,7 +57,7 @@ bool FXBase::EnsureFieldTargets(int width, int height) {
     if (motionFeature_) {
         for (ffglex::RenderTarget& side : motionField_.side) {
             if (!side.Create(width, height, GL_RGBA16F)) return false;
-            ClearTarget(side, hostDrawFbo_, hostReadFbo_);
+            ClearToTransparent(side, hostDrawFbo_, hostReadFbo_);
         }
         motionWarm_.Restart();
     }
@@ -72,13 +66,13 @@ bool FXBase::EnsureFieldTargets(int width, int height) {
         !springField_.side[0].Create(width, height, GL_RGBA16F))
         return false;
     if (genericInertia_ && !inertiaField_.Create(width, height, GL_RGBA16F)) return false;
-    ClearTarget(physField_.side[0], hostDrawFbo_, hostReadFbo_);
-    ClearTarget(springField_.side[0], hostDrawFbo_, hostReadFbo_);
+    ClearToTransparent(physField_.side[0], hostDrawFbo_, hostReadFbo_);
+    ClearToTransparent(springField_.side[0], hostDrawFbo_, hostReadFbo_);
     if (!physField_.side[1].Create(width, height, GL_RGBA16F) ||
         !springField_.side[1].Create(width, height, GL_RGBA16F))
         return false;
-    ClearTarget(physField_.side[1], hostDrawFbo_, hostReadFbo_);
-    ClearTarget(springField_.side[1], hostDrawFbo_, hostReadFbo_);
+    ClearToTransparent(physField_.side[1], hostDrawFbo_, hostReadFbo_);
+    ClearToTransparent(springField_.side[1], hostDrawFbo_, hostReadFbo_);
     physicsWarm_.Restart();
     previousPhysicsTime_ = -1.0;
 

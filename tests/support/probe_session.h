@@ -22,6 +22,7 @@ enum class Probe {
     kInputSize,   // (size of the current input texture / 1000, 0, 1)
     kSolid,       // opaque green: an effect unlike any input
     kPicture,     // srcPM(uv): the input as the effect's own output
+    kClock,       // (time, deltaTime, frame, 1): the effect's frame clock
 };
 
 // What ZyliProbeInertia writes.
