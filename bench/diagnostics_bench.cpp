@@ -4,6 +4,7 @@
 // queries. Clock reads are counted by interposing clock_gettime (this program
 // exports it) and keeping only calls made from the plug-in's own code; query
 // objects are counted with glIsQuery over the first names of the context.
+#include "bench/bench_session.h"
 #include "host/gl_api.h"
 #include "host/session.h"
 
@@ -25,11 +26,7 @@ std::atomic<bool> g_countClock{false};
 std::atomic<long> g_pluginClockReads{0};
 std::atomic<const void*> g_diagPluginBase{nullptr};
 
-bool FromPlugin(const void* caller) {
-    const void* base = g_diagPluginBase;
-    Dl_info info;
-    return base && dladdr(caller, &info) && info.dli_fbase == base;
-}
+bool FromPlugin(const void* caller) { return bench::CalledFrom(g_diagPluginBase, caller); }
 
 }  // namespace
 
@@ -81,22 +78,9 @@ void RunDiagnosticsFrames(benchmark::State& state, bool perfOn) {
     else
         unsetenv("FX_PERF");
 
-    host::SessionOptions options;
-    options.pluginPath = ZYLI_PLUGIN_PATH;
-    options.checkCalls = false;
-    std::string error;
-    auto session = host::Session::Create(options, &error);
-    if (!session) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Dl_info info;
-    dladdr(reinterpret_cast<const void*>(session->plugin().library().plugMain()), &info);
-    g_diagPluginBase = info.dli_fbase;
-
-    host::Image picture(64, 36);
-    for (size_t i = 0; i < picture.rgba.size(); ++i) picture.rgba[i] = static_cast<uint8_t>(i * 37 % 251);
-    session->SetInputPicture(picture);
+    auto session = bench::OpenSession(state, ZYLI_PLUGIN_PATH, 64, 36, 64, 36);
+    if (!session) return;
+    g_diagPluginBase = bench::PluginBase(*session);
 
     // Warm-up: targets and programs appear; four frames fill the timestamp ring.
     double t = 0.0;

@@ -5,6 +5,7 @@
 // effect) times itself when `Timing` is on: glFinish before the frame, after
 // the field passes and after the frame; `Timing`'s display text reports the
 // last frame as "<fields ms> <frame ms>". Read, never asserted.
+#include "bench/bench_session.h"
 #include "host/gl_api.h"
 #include "host/session.h"
 
@@ -21,21 +22,10 @@ constexpr uint32_t kTiming = 1;  // the probe's second parameter
 
 void BM_FieldPasses(benchmark::State& state) {
     setenv("FX_DEMO_CLOCK", "1", 1);
-    host::SessionOptions options;
-    options.pluginPath = ZYLI_PROBE_INERTIA_PLUGIN_PATH;
-    options.width = static_cast<int>(state.range(0));
-    options.height = static_cast<int>(state.range(1));
-    options.checkCalls = false;
-    std::string error;
-    auto session = host::Session::Create(options, &error);
-    if (!session) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     // The host hands a picture of the output's size.
-    host::Image picture(options.width, options.height);
-    for (size_t i = 0; i < picture.rgba.size(); ++i) picture.rgba[i] = static_cast<uint8_t>(i * 37 % 251);
-    session->SetInputPicture(picture);
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    auto session = bench::OpenSession(state, ZYLI_PROBE_INERTIA_PLUGIN_PATH, width, height, width, height);
+    if (!session) return;
 
     const host::Instance instance = session->instance();
     session->plugin().SetParameter(instance, kTiming, 1.0f);
@@ -61,7 +51,7 @@ void BM_FieldPasses(benchmark::State& state) {
     state.counters["frame_ms"] = frameMs / n;
     state.counters["fields_least_ms"] = fieldsLeast;
     state.counters["frame_least_ms"] = frameLeast;
-    state.counters["Mpixels"] = static_cast<double>(options.width) * options.height / 1e6;
+    state.counters["Mpixels"] = static_cast<double>(width) * height / 1e6;
     session->Close();
 }
 

@@ -3,6 +3,7 @@
 // wait on a query. The benchmark interposes the plug-in's allocation and GL
 // entry points (this program exports them), counts what the plug-in calls
 // while frames run, and fails when a forbidden call shows up.
+#include "bench/bench_session.h"
 #include "host/gl_api.h"
 #include "host/session.h"
 
@@ -23,11 +24,7 @@ std::atomic<long> g_pluginAllocations{0};
 std::atomic<long> g_uniformLookups{0}, g_readBacks{0}, g_queryWaits{0}, g_stateQueries{0};
 const void* g_pluginBase = nullptr;
 
-bool CalledFromPlugin(const void* caller) {
-    if (!g_pluginBase) return false;
-    Dl_info info;
-    return dladdr(caller, &info) && info.dli_fbase == g_pluginBase;
-}
+bool CalledFromPlugin(const void* caller) { return bench::CalledFrom(g_pluginBase, caller); }
 
 template <typename Fn>
 Fn Real(const char* name) {
@@ -151,24 +148,10 @@ namespace {
 // counters of forbidden calls per frame (all must stay 0).
 void BM_Frame(benchmark::State& state) {
     setenv("FX_DEMO_CLOCK", "1", 1);
-    host::SessionOptions options;
-    options.pluginPath = ZYLI_PLUGIN_PATH;
-    options.width = static_cast<int>(state.range(0));
-    options.height = static_cast<int>(state.range(1));
-    options.checkCalls = false;
-    std::string error;
-    auto session = host::Session::Create(options, &error);
-    if (!session) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Dl_info info;
-    dladdr(reinterpret_cast<const void*>(session->plugin().library().plugMain()), &info);
-    g_pluginBase = info.dli_fbase;
-
-    host::Image picture(640, 360);
-    for (size_t i = 0; i < picture.rgba.size(); ++i) picture.rgba[i] = static_cast<uint8_t>(i * 37 % 251);
-    session->SetInputPicture(picture);
+    auto session = bench::OpenSession(state, ZYLI_PLUGIN_PATH, static_cast<int>(state.range(0)),
+                                      static_cast<int>(state.range(1)), 640, 360);
+    if (!session) return;
+    g_pluginBase = bench::PluginBase(*session);
 
     const float renderScale = static_cast<float>(state.range(2));
     double t = 0.0;

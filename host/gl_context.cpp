@@ -96,13 +96,6 @@ void GLContext::ReleaseCurrent() {
     if (d != EGL_NO_DISPLAY) eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
-std::string GLContext::Renderer() const {
-    const GLubyte* r = glGetString(GL_RENDERER);
-    const GLubyte* v = glGetString(GL_VERSION);
-    return std::string(r ? reinterpret_cast<const char*>(r) : "?") + " / " +
-           (v ? reinterpret_cast<const char*>(v) : "?");
-}
-
 }  // namespace host
 
 #endif

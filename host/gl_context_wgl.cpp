@@ -136,13 +136,6 @@ bool GLContext::MakeCurrent() {
 
 void GLContext::ReleaseCurrent() { wglMakeCurrent(nullptr, nullptr); }
 
-std::string GLContext::Renderer() const {
-    const GLubyte* r = glGetString(GL_RENDERER);
-    const GLubyte* v = glGetString(GL_VERSION);
-    return std::string(r ? reinterpret_cast<const char*>(r) : "?") + " / " +
-           (v ? reinterpret_cast<const char*>(v) : "?");
-}
-
 }  // namespace host
 
 #endif

@@ -31,10 +31,10 @@ Vec3 FlatStudioColour(const Vec3& c, double relief) {
     const Vec3 hk = Normalize({lk[0], lk[1], lk[2] + 1.0});
     const double dk = lk[2], df = lf[2];
     const double coat = std::pow(hk[2], 110.0), broad = std::pow(hk[2], 14.0);
-    const Vec3 key = {1.0, 0.96, 0.9}, fill = {0.75, 0.85, 1.0}, spec = {1.0, 0.97, 0.92};
+    const Vec3 key = {1.0, 0.96, 0.9}, fill = {0.75, 0.85, 1.0}, highlight = {1.0, 0.97, 0.92};
     Vec3 lit{};
     for (int i = 0; i < 3; ++i) {
-        lit[i] = c[i] * (key[i] * dk + fill[i] * df * 0.28 + 0.4) + spec[i] * (0.95 * coat + 0.18 * broad);
+        lit[i] = c[i] * (key[i] * dk + fill[i] * df * 0.28 + 0.4) + highlight[i] * (0.95 * coat + 0.18 * broad);
         lit[i] = 1.0 - std::exp(-1.7 * lit[i]);  // no fresnel term: N.z = 1
     }
     const double grey = 0.299 * lit[0] + 0.587 * lit[1] + 0.114 * lit[2];

@@ -13,7 +13,7 @@ enum class OptionId {
     kSideBySide, kBackground, kWallClock, kStrict, kQuiet, kHelp,
 };
 
-struct OptionSpec {
+struct OptionInfo {
     OptionId id;
     const char* longName;
     char shortName;        // 0: none
@@ -21,7 +21,7 @@ struct OptionSpec {
     const char* help;
 };
 
-const OptionSpec kOptions[] = {
+const OptionInfo kOptions[] = {
     {OptionId::kInput, "input", 'i', "PATH", "picture, picture sequence or video to feed the\n"
                                              "effect (default: the bundled sample)"},
     {OptionId::kOutput, "output", 'o', "PATH", "picture, picture sequence or video to write\n"
@@ -96,27 +96,27 @@ bool ParseColour(std::string text, uint8_t rgb[3]) {
     return true;
 }
 
-const OptionSpec* FindLong(const std::string& name) {
-    for (const OptionSpec& o : kOptions)
+const OptionInfo* FindLong(const std::string& name) {
+    for (const OptionInfo& o : kOptions)
         if (name == o.longName) return &o;
     return nullptr;
 }
 
-const OptionSpec* FindShort(char name) {
-    for (const OptionSpec& o : kOptions)
+const OptionInfo* FindShort(char name) {
+    for (const OptionInfo& o : kOptions)
         if (o.shortName && name == o.shortName) return &o;
     return nullptr;
 }
 
 // Stores one option's value; false with a message when it is not valid.
-bool Apply(const OptionSpec& spec, const std::string& value, Options* options, std::string* error) {
-    const std::string label = std::string("--") + spec.longName;
+bool Apply(const OptionInfo& info, const std::string& value, Options* options, std::string* error) {
+    const std::string label = std::string("--") + info.longName;
     auto bad = [&](const std::string& expected) {
         *error = label + " expects " + expected + ", got '" + value + "'";
         return false;
     };
     double number = 0;
-    switch (spec.id) {
+    switch (info.id) {
         case OptionId::kInput: options->input = value; break;
         case OptionId::kOutput: options->output = value; break;
         case OptionId::kPlugin: options->plugin = value; break;
@@ -191,37 +191,37 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
     *options = Options();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const OptionSpec* spec = nullptr;
+        const OptionInfo* info = nullptr;
         std::string value;
         bool hasValue = false;
         if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
             const size_t eq = arg.find('=');
-            spec = FindLong(arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2));
+            info = FindLong(arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2));
             if (eq != std::string::npos) {
                 value = arg.substr(eq + 1);
                 hasValue = true;
             }
         } else if (arg.size() == 2 && arg[0] == '-') {
-            spec = FindShort(arg[1]);
+            info = FindShort(arg[1]);
         } else {
             *error = "unexpected argument '" + arg + "' (the input goes after -i, the output after -o)";
             return false;
         }
-        if (!spec) {
+        if (!info) {
             *error = "unknown option '" + arg + "' (zyli-render --help lists them)";
             return false;
         }
-        if (spec->argument && !hasValue) {
+        if (info->argument && !hasValue) {
             if (i + 1 >= argc) {
-                *error = arg + " needs a value: " + spec->argument;
+                *error = arg + " needs a value: " + info->argument;
                 return false;
             }
             value = argv[++i];
-        } else if (!spec->argument && hasValue) {
-            *error = std::string("--") + spec->longName + " takes no value";
+        } else if (!info->argument && hasValue) {
+            *error = std::string("--") + info->longName + " takes no value";
             return false;
         }
-        if (!Apply(*spec, value, options, error)) return false;
+        if (!Apply(*info, value, options, error)) return false;
     }
     if (options->help || options->list) return true;
     if (options->output.empty()) {
@@ -246,7 +246,7 @@ std::string HelpText() {
         "  zyli-render --list [--plugin PATH]\n"
         "\n"
         "Options:\n";
-    for (const OptionSpec& o : kOptions) {
+    for (const OptionInfo& o : kOptions) {
         std::string head = "  ";
         head += o.shortName ? std::string("-") + o.shortName + ", " : "    ";
         head += std::string("--") + o.longName;
