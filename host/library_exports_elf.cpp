@@ -1,36 +1,19 @@
 #if !defined(_WIN32)
 
+#include "host/binary_file.h"
 #include "host/library_exports.h"
 
 #include <elf.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace host {
-namespace {
-
-bool Fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
-    return false;
-}
-
-template <typename T>
-bool ReadAt(const std::vector<char>& file, uint64_t offset, T* out) {
-    if (offset > file.size() || file.size() - offset < sizeof(T)) return false;
-    std::memcpy(out, file.data() + offset, sizeof(T));
-    return true;
-}
-
-}  // namespace
 
 bool ListExportedSymbols(const std::string& path, std::vector<std::string>* names, std::string* error) {
     names->clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(error, "cannot open '" + path + "'");
-    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<char> file;
+    if (!ReadWholeFile(path, &file)) return Fail(error, "cannot open '" + path + "'");
 
     Elf64_Ehdr header;
     if (!ReadAt(file, 0, &header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)

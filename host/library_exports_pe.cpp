@@ -1,12 +1,11 @@
 #if defined(_WIN32)  // elsewhere: library_exports_elf.cpp
 
+#include "host/binary_file.h"
 #include "host/library_exports.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace host {
 namespace {
@@ -17,18 +16,6 @@ constexpr uint64_t kCoffHeaderSize = 20;
 constexpr uint16_t kMagicPE32 = 0x10B;
 constexpr uint16_t kMagicPE32Plus = 0x20B;
 constexpr uint64_t kSectionHeaderSize = 40;
-
-bool Fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
-    return false;
-}
-
-template <typename T>
-bool ReadAt(const std::vector<char>& file, uint64_t offset, T* out) {
-    if (offset > file.size() || file.size() - offset < sizeof(T)) return false;
-    std::memcpy(out, file.data() + offset, sizeof(T));
-    return true;
-}
 
 struct Section {
     uint32_t virtualAddress, virtualSize, rawOffset, rawSize;
@@ -52,9 +39,8 @@ bool RvaToOffset(const std::vector<Section>& sections, uint32_t rva, uint64_t* o
 
 bool ListExportedSymbols(const std::string& path, std::vector<std::string>* names, std::string* error) {
     names->clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(error, "cannot open '" + path + "'");
-    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<char> file;
+    if (!ReadWholeFile(path, &file)) return Fail(error, "cannot open '" + path + "'");
 
     uint32_t peOffset = 0;
     char signature[4] = {};

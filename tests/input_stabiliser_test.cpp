@@ -3,6 +3,7 @@
 // of the frame samples its output instead of the host's texture.
 #include "tests/support/field_model.h"
 #include "tests/support/probe_session.h"
+#include "tests/support/probe_test.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,9 @@ namespace {
 using testsupport::Probe;
 using testsupport::ProbeSession;
 
-class InputStabiliserTest : public ::testing::Test {
+class InputStabiliserTest : public testsupport::ProbeTest {
 protected:
-    void SetUp() override {
-        std::string error;
-        probe_ = ProbeSession::Open(ZYLI_PROBE_PLUGIN_PATH, 480, 16, &error);
-        ASSERT_TRUE(probe_) << error;
-    }
-
-    void TearDown() override {
-        if (!probe_) return;
-        probe_->session().Close();
-        const std::vector<std::string> problems = probe_->TakeProblems();
-        EXPECT_TRUE(problems.empty()) << testsupport::JoinLines(problems);
-    }
-
-    std::unique_ptr<ProbeSession> probe_;
+    void SetUp() override { OpenProbe(ZYLI_PROBE_PLUGIN_PATH, 480, 16); }
 };
 
 // Read through the probe's "Input Size": the current input is the host

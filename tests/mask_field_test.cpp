@@ -4,6 +4,7 @@
 // out on the CPU from the input picture.
 #include "tests/support/field_model.h"
 #include "tests/support/probe_session.h"
+#include "tests/support/probe_test.h"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +23,14 @@ using testsupport::ProbeSession;
 // Half-float targets, two of them between the input and the result.
 constexpr float kHalfTolerance = 2e-3f;
 
-class MaskFieldTest : public ::testing::Test {
+class MaskFieldTest : public testsupport::ProbeTest {
 protected:
     // Output pixels land on field texels: a viewport 480 wide.
     void Open(int width, int height) {
-        std::string error;
-        probe_ = ProbeSession::Open(ZYLI_PROBE_PLUGIN_PATH, width, height, &error);
-        ASSERT_TRUE(probe_) << error;
+        OpenProbe(ZYLI_PROBE_PLUGIN_PATH, width, height);
+        if (!probe_) return;
         probe_->SetProbe(Probe::kField);
         probe_->Set("Edge_Smooth", 0.0f);  // no stabiliser, no smoothing unless a test asks
-    }
-
-    void TearDown() override {
-        if (!probe_) return;
-        probe_->session().Close();
-        const std::vector<std::string> problems = probe_->TakeProblems();
-        EXPECT_TRUE(problems.empty()) << testsupport::JoinLines(problems);
     }
 
     // What filtering may mix in from the neighbours: the rasteriser puts a
@@ -66,8 +59,6 @@ protected:
             }
         EXPECT_EQ(misses, 0) << what;
     }
-
-    std::unique_ptr<ProbeSession> probe_;
 };
 
 // Premultiplied pixels of every kind: opaque, transparent (some with colour

@@ -4,6 +4,7 @@
 // the same pictures on the CPU.
 #include "tests/support/field_model.h"
 #include "tests/support/probe_session.h"
+#include "tests/support/probe_test.h"
 
 #include <gtest/gtest.h>
 
@@ -22,27 +23,14 @@ using testsupport::Smoothstep;
 
 constexpr float kHalfTolerance = 2e-3f;
 
-class MotionFieldTest : public ::testing::Test {
+class MotionFieldTest : public testsupport::ProbeTest {
 protected:
     void Open() {
-        std::string error;
-        probe_ = ProbeSession::Open(ZYLI_PROBE_PLUGIN_PATH, 480, 16, &error);
-        ASSERT_TRUE(probe_) << error;
+        OpenProbe(ZYLI_PROBE_PLUGIN_PATH, 480, 16);
+        if (!probe_) return;
         probe_->Set("Edge_Smooth", 0.0f);
         probe_->Set("Scope", 0.0f);  // Full Frame
     }
-
-    void Close() {
-        if (!probe_) return;
-        probe_->session().Close();
-        const std::vector<std::string> problems = probe_->TakeProblems();
-        EXPECT_TRUE(problems.empty()) << testsupport::JoinLines(problems);
-        probe_.reset();
-    }
-
-    void TearDown() override { Close(); }
-
-    std::unique_ptr<ProbeSession> probe_;
 };
 
 // A grey picture (960 x 32, twice the field grid) with a white square of
@@ -94,7 +82,7 @@ TEST_F(MotionFieldTest, StillPictureFadesItsHistoryOnTheSixtyHertzTimeBase) {
             }
         }
         if (c.fps == 60.0 && c.decay == 0.92f) EXPECT_NEAR(history, 0.434, 0.001);  // 0.92^10
-        Close();
+        CloseProbe();
     }
 }
 

@@ -5,6 +5,7 @@
 // either in place or from the inertia field for big outputs.
 #include "tests/support/field_model.h"
 #include "tests/support/probe_session.h"
+#include "tests/support/probe_test.h"
 
 #include <gtest/gtest.h>
 
@@ -38,27 +39,14 @@ host::Image Disc(int width, int height, double cx, double cy, double radius) {
     return picture;
 }
 
-class PhysicsFieldTest : public ::testing::Test {
+class PhysicsFieldTest : public testsupport::ProbeTest {
 protected:
     void Open(const char* plugin, int width, int height) {
-        std::string error;
-        probe_ = ProbeSession::Open(plugin, width, height, &error);
-        ASSERT_TRUE(probe_) << error;
+        OpenProbe(plugin, width, height);
+        if (!probe_) return;
         probe_->Set("Scope", 1.0f);  // Person, alpha: the disc is the body
         probe_->Set("Edge_Smooth", 0.0f);
     }
-
-    void Close() {
-        if (!probe_) return;
-        probe_->session().Close();
-        const std::vector<std::string> problems = probe_->TakeProblems();
-        EXPECT_TRUE(problems.empty()) << testsupport::JoinLines(problems);
-        probe_.reset();
-    }
-
-    void TearDown() override { Close(); }
-
-    std::unique_ptr<ProbeSession> probe_;
 };
 
 // Means over the field texels within `radius` texels of (cx, cy).
@@ -237,7 +225,7 @@ TEST_F(PhysicsFieldTest, WrapperDisplacesTheEffectByTheLowPassedSpringScaledByIn
             EXPECT_LE(largestShift, 0.02 * inertia + 1e-4) << "clamped";
             EXPECT_GT(largestShift, 0.01 * inertia) << "the swing displaces the effect";
         }
-        Close();
+        CloseProbe();
     }
 }
 
@@ -252,7 +240,7 @@ TEST_F(PhysicsFieldTest, BigOutputsReadTheLowPassFromTheInertiaField) {
     probe_->SetProbe(InertiaProbe::kDisplacement);
     Swing(*probe_, frames, 960, 960);
     const SpringField spring{probe_->Read()};
-    Close();
+    CloseProbe();
 
     for (int width : {2000, 2001}) {
         SCOPED_TRACE(std::to_string(width) + " x 2000");
@@ -269,7 +257,7 @@ TEST_F(PhysicsFieldTest, BigOutputsReadTheLowPassFromTheInertiaField) {
             ASSERT_TRUE(probe_->Frame(Disc(960, 960, cx, 480.0, 288.0)));
         }
         const testsupport::Pixels out = probe_->Read();
-        Close();
+        CloseProbe();
 
         // The inertia field: the low-pass at each texel centre, kept in half floats.
         testsupport::Pixels lowPassed{480, 480, std::vector<float>(480 * 480 * 4, 0.0f)};

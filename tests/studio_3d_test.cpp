@@ -4,6 +4,7 @@
 // shadow to the lower right; a transparent picture stays transparent.
 #include "tests/support/field_model.h"
 #include "tests/support/probe_session.h"
+#include "tests/support/probe_test.h"
 
 #include <gtest/gtest.h>
 
@@ -47,27 +48,17 @@ Vec3 FlatStudioColour(const Vec3& c, double relief) {
     return out;
 }
 
-class Studio3DTest : public ::testing::Test {
+class Studio3DTest : public testsupport::ProbeTest {
 protected:
     // 192 x 108: a 480 x 270 field grid; the input 960 x 540, square pixels.
     void SetUp() override {
-        std::string error;
-        probe_ = ProbeSession::Open(ZYLI_PROBE_PLUGIN_PATH, 192, 108, &error);
-        ASSERT_TRUE(probe_) << error;
+        OpenProbe(ZYLI_PROBE_PLUGIN_PATH, 192, 108);
+        if (!probe_) return;
         probe_->SetProbe(Probe::kPicture);
         probe_->Set("Scope", 1.0f);  // Person, alpha
         probe_->Set("Edge_Smooth", 0.0f);
         probe_->Set("Studio_3D", 1.0f);
     }
-
-    void TearDown() override {
-        if (!probe_) return;
-        probe_->session().Close();
-        const std::vector<std::string> problems = probe_->TakeProblems();
-        EXPECT_TRUE(problems.empty()) << testsupport::JoinLines(problems);
-    }
-
-    std::unique_ptr<ProbeSession> probe_;
 };
 
 // An opaque disc of radius 0.25 picture heights in the middle, colour (0.8, 0.5, 0.3).
