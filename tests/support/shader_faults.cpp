@@ -14,6 +14,7 @@ struct Faults {
     bool active = false;
     std::string marker;
     int refused = 0;
+    std::string missingEntryPoint;
 };
 
 Faults& TheFaults() {
@@ -42,6 +43,7 @@ void APIENTRY FaultyShaderSource(GLuint shader, GLsizei count, const GLchar* con
 using AnyFn = void (*)();
 
 AnyFn Wrap(const char* name, AnyFn real) {
+    if (TheFaults().missingEntryPoint == name) return nullptr;
     if (!real || std::strcmp(name, "glShaderSource") != 0) return real;
     g_realShaderSource = reinterpret_cast<PFNGLSHADERSOURCEPROC>(real);
     return reinterpret_cast<AnyFn>(FaultyShaderSource);
@@ -81,5 +83,8 @@ ScopedFailingShaderSource::ScopedFailingShaderSource(std::string marker) {
 }
 ScopedFailingShaderSource::~ScopedFailingShaderSource() { TheFaults().active = false; }
 int ScopedFailingShaderSource::refused() const { return TheFaults().refused; }
+
+ScopedMissingEntryPoint::ScopedMissingEntryPoint(std::string name) { TheFaults().missingEntryPoint = std::move(name); }
+ScopedMissingEntryPoint::~ScopedMissingEntryPoint() { TheFaults().missingEntryPoint.clear(); }
 
 }  // namespace testsupport

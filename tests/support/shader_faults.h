@@ -2,7 +2,8 @@
 // exports the GL loader GLEW asks for its entry points
 // (support/driver_faults.list), so the plug-in's glShaderSource passes through
 // here first. While a scope below is alive, every shader source containing a
-// marker is swapped for one that does not compile.
+// marker is swapped for one that does not compile. The same loader can also
+// pretend an entry point is missing.
 #pragma once
 
 #include <string>
@@ -20,6 +21,16 @@ public:
     ScopedFailingShaderSource& operator=(const ScopedFailingShaderSource&) = delete;
 
     int refused() const;  // sources swapped so far
+};
+
+// While alive, GLEW's loader finds no entry point called `name`, as on a
+// driver that lacks it.
+class ScopedMissingEntryPoint {
+public:
+    explicit ScopedMissingEntryPoint(std::string name);
+    ~ScopedMissingEntryPoint();
+    ScopedMissingEntryPoint(const ScopedMissingEntryPoint&) = delete;
+    ScopedMissingEntryPoint& operator=(const ScopedMissingEntryPoint&) = delete;
 };
 
 }  // namespace testsupport

@@ -10,6 +10,8 @@ bool ShaderFaultsAvailable() { return false; }
 ScopedFailingShaderSource::ScopedFailingShaderSource(std::string) {}
 ScopedFailingShaderSource::~ScopedFailingShaderSource() = default;
 int ScopedFailingShaderSource::refused() const { return 0; }
+ScopedMissingEntryPoint::ScopedMissingEntryPoint(std::string) {}
+ScopedMissingEntryPoint::~ScopedMissingEntryPoint() = default;
 
 }  // namespace testsupport
 
