@@ -153,17 +153,28 @@ void BM_Frame(benchmark::State& state) {
     if (!session) return;
     g_pluginBase = bench::PluginBase(*session);
 
+    // Render_Scale option; with range(3) set, also Scope "Person" and
+    // Motion_Mode "Motion": the stabiliser and the reveal history run too.
     const float renderScale = static_cast<float>(state.range(2));
+    const float every = state.range(3) ? 1.0f : 0.0f;
+    const host::ParameterValue look[] = {{21, renderScale}, {18, every}, {7, every}};
+    host::FrameSettings frame;
+    frame.parameters = look;
+    frame.parameterCount = 3;
     double t = 0.0;
     // Warm-up: targets, lazily compiled programs and pooled targets appear here.
-    for (int i = 0; i < 3; ++i) session->RenderFrame(t += 1.0 / 60.0, {{21, renderScale}});
+    for (int i = 0; i < 3; ++i) {
+        frame.time = t += 1.0 / 60.0;
+        session->RenderFrame(frame);
+    }
     glFinish();
 
     g_pluginAllocations = g_uniformLookups = g_readBacks = g_queryWaits = g_stateQueries = 0;
     long frames = 0;
     for (auto _ : state) {
         g_counting = true;
-        const bool ok = session->RenderFrame(t += 1.0 / 60.0, {{21, renderScale}});
+        frame.time = t += 1.0 / 60.0;
+        const bool ok = session->RenderFrame(frame);
         g_counting = false;
         glFinish();  // the host's, outside the counted window: include GPU time
         if (!ok) state.SkipWithError("frame failed");
@@ -182,8 +193,9 @@ void BM_Frame(benchmark::State& state) {
 
 }  // namespace
 
-// width, height, Render_Scale option (0 Auto, 1 Full, 2 75%, 3 50%)
-BENCHMARK(BM_Frame)->Args({640, 360, 0})->Args({1280, 720, 0})->Args({1920, 1080, 0})->Args({1920, 1080, 3})
+// width, height, Render_Scale option (0 Auto, 1 Full, 2 75%, 3 50%), stabiliser and reveal on
+BENCHMARK(BM_Frame)->Args({640, 360, 0, 0})->Args({640, 360, 0, 1})->Args({1280, 720, 0, 0})
+    ->Args({1920, 1080, 0, 0})->Args({1920, 1080, 3, 0})->Args({1920, 1080, 3, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();
