@@ -56,6 +56,7 @@ public:
     Session& operator=(const Session&) = delete;
 
     Plugin& plugin() { return *plugin_; }
+    GLContext& context() { return *context_; }
     Instance instance() const { return primary_; }
     const std::vector<Instance>& instances() const { return instances_; }
 
