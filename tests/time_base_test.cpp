@@ -45,7 +45,11 @@ protected:
 };
 
 TEST_F(TimeBaseTest, HostClockWrapsEvery4096SecondsAndClampsItsStep) {
+#if defined(_WIN32)
+    setenv("FX_DEMO_CLOCK", "1", 1);  // the C runtime removes a variable set to nothing
+#else
     setenv("FX_DEMO_CLOCK", "", 1);  // set, even when empty
+#endif
     Open();
     struct Step {
         double hostTime;
