@@ -3,6 +3,7 @@
 // draw into a target, and the clear of a freshly made target.
 #pragma once
 
+#include "framework/ping_pong.h"
 #include "platform/render_target.h"
 #include "platform/scoped_bindings.h"
 #include "platform/shader.h"
@@ -39,5 +40,8 @@ private:
 // New targets hold whatever the GPU's memory held; a pass that reads one
 // before writing it must see transparent black instead.
 void ClearToTransparent(const ffglex::RenderTarget& target, GLuint hostDraw, GLuint hostRead);
+
+// Creates both sides of a pair and clears them; on failure releases the pair.
+bool CreateClearedPair(PingPong& pair, int width, int height, GLenum format, GLuint hostDraw, GLuint hostRead);
 
 }  // namespace fx

@@ -24,6 +24,17 @@ void ClearToTransparent(const ffglex::RenderTarget& target, GLuint hostDraw, GLu
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
+bool CreateClearedPair(PingPong& pair, int width, int height, GLenum format, GLuint hostDraw, GLuint hostRead) {
+    for (ffglex::RenderTarget& side : pair.side) {
+        if (!side.Create(width, height, format)) {
+            pair.Release();
+            return false;
+        }
+        ClearToTransparent(side, hostDraw, hostRead);
+    }
+    return true;
+}
+
 void FXBase::CleanFieldPasses() {
     maskProgram_.Release();
     blurProgram_.Release();

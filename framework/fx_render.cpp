@@ -55,10 +55,7 @@ bool FXBase::EnsureFieldTargets(int width, int height) {
     fieldSmoothWarm_.Restart();
 
     if (motionFeature_) {
-        for (ffglex::RenderTarget& side : motionField_.side) {
-            if (!side.Create(width, height, GL_RGBA16F)) return false;
-            ClearToTransparent(side, hostDrawFbo_, hostReadFbo_);
-        }
+        if (!CreateClearedPair(motionField_, width, height, GL_RGBA16F, hostDrawFbo_, hostReadFbo_)) return false;
         motionWarm_.Restart();
     }
 

@@ -26,14 +26,8 @@ bool FXBase::EnsureStabiliserTargets(int width, int height) {
     stabiliserWidth_ = stabiliserHeight_ = 0;
     stabWarm_.Restart();
     revealWarm_.Restart();
-    for (ffglex::RenderTarget& side : stabilisedInput_.side) {
-        if (!side.Create(width, height, GL_RGBA8)) {
-            stabilisedInput_.Release();
-            return false;
-        }
-        // The colour fallback reads the previous side from the first frame on.
-        ClearToTransparent(side, hostDrawFbo_, hostReadFbo_);
-    }
+    // The colour fallback reads the previous side from the first frame on.
+    if (!CreateClearedPair(stabilisedInput_, width, height, GL_RGBA8, hostDrawFbo_, hostReadFbo_)) return false;
     stabiliserWidth_ = width;
     stabiliserHeight_ = height;
     return true;

@@ -66,15 +66,9 @@ bool FXBase::PrepareRevealProgram() {
 bool FXBase::EnsureRevealTargets() {
     if (revealHistory_.side[0].IsValid() && revealHistory_.side[1].IsValid()) return true;
     revealWarm_.Restart();
-    for (ffglex::RenderTarget& side : revealHistory_.side) {
-        if (!side.Create(stabiliserWidth_, stabiliserHeight_, GL_RGBA8)) {
-            revealHistory_.Release();
-            return false;
-        }
-        // The history decays from the first frame on, warm or not: it must start empty.
-        ClearToTransparent(side, hostDrawFbo_, hostReadFbo_);
-    }
-    return true;
+    // The history decays from the first frame on, warm or not: it must start empty.
+    return CreateClearedPair(revealHistory_, stabiliserWidth_, stabiliserHeight_, GL_RGBA8, hostDrawFbo_,
+                             hostReadFbo_);
 }
 
 void FXBase::RunRevealHistory(const FrameContext&) {

@@ -58,6 +58,8 @@ const OptionInfo kOptions[] = {
     {OptionId::kHelp, "help", 'h', nullptr, "print this help and exit"},
 };
 
+}  // namespace
+
 bool ParseDouble(const std::string& text, double* value) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -67,6 +69,8 @@ bool ParseDouble(const std::string& text, double* value) {
     *value = v;
     return true;
 }
+
+namespace {
 
 bool ParseInt(const std::string& text, int* value) {
     if (text.empty() || text[0] == '-' || text[0] == '+') return false;

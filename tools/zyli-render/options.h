@@ -20,6 +20,9 @@ struct FrameRate {
 // "25", "29.97" or "30000/1001"; false for anything not positive and finite.
 bool ParseFrameRate(const std::string& text, FrameRate* rate);
 
+// A whole text that is one finite number, or false.
+bool ParseDouble(const std::string& text, double* value);
+
 struct Options {
     std::string input;                  // empty: the bundled sample
     std::string output;

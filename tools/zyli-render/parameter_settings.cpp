@@ -1,5 +1,7 @@
 #include "tools/zyli-render/parameter_settings.h"
 
+#include "tools/zyli-render/options.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -40,11 +42,8 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 }
 
 bool ParseNumber(const std::string& text, float* value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    double v = 0;
+    if (!ParseDouble(text, &v)) return false;
     *value = float(v);
     return true;
 }
