@@ -1,5 +1,8 @@
 #include "host/plugin.h"
 
+#include "host/plugin_log.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -45,6 +48,9 @@ std::string FunctionLabel(uint32_t code) {
         case ffgl::kInitialise2: name = "initialise"; break;
         case ffgl::kGetElementName: name = "option element name"; break;
         case ffgl::kGetElementValue: name = "option element value"; break;
+        case ffgl::kSetElementValue: name = "set element value"; break;
+        case ffgl::kGetNumFileExtensions: name = "file extension count"; break;
+        case ffgl::kGetFileExtension: name = "file extension"; break;
         case ffgl::kSetBeatInfo: name = "beat info"; break;
         case ffgl::kSetHostInfo: name = "host info"; break;
         case ffgl::kSetSampleRate: name = "sample rate"; break;
@@ -73,6 +79,8 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error
     std::unique_ptr<Plugin> plugin(new Plugin());
     plugin->plugMain_ = library->plugMain();
     plugin->library_ = std::move(library);
+    // Before code 34: plug-ins log while they initialise.
+    plugin->SetLogCallback(PluginLogCallback());
     return plugin;
 }
 
@@ -137,15 +145,15 @@ bool Plugin::ParameterGroup(uint32_t index, char* buffer, uint32_t capacity) {
     return IsSuccess(CallWithPointer(ffgl::kGetParameterGroup, &request));
 }
 
-bool Plugin::ParameterDisplayName(uint32_t index, char* buffer, uint32_t capacity) {
+bool Plugin::ParameterDisplayName(uint32_t index, char* buffer, uint32_t capacity, Instance instance) {
     ffgl::StringBufferRequest request{index, buffer, capacity};
-    return IsSuccess(CallWithPointer(ffgl::kGetParameterDisplayName, &request));
+    return IsSuccess(CallWithPointer(ffgl::kGetParameterDisplayName, &request, instance));
 }
 
-std::optional<std::string> Plugin::ParameterDisplayName(uint32_t index) {
+std::optional<std::string> Plugin::ParameterDisplayName(uint32_t index, Instance instance) {
     char buffer[256] = {};
     // One byte kept back: the plug-in writes no terminator.
-    if (!ParameterDisplayName(index, buffer, sizeof buffer - 1)) return std::nullopt;
+    if (!ParameterDisplayName(index, buffer, sizeof buffer - 1, instance)) return std::nullopt;
     return std::string(buffer);
 }
 
@@ -155,7 +163,7 @@ bool Plugin::Thumbnail(ffgl::ThumbnailRequest* request) {
 
 Instance Plugin::Instantiate(const ffgl::ViewportStruct& viewport) {
     FFMixed m = CallWithPointer(ffgl::kInstantiateGL, &viewport);
-    return IsFailure(m) ? nullptr : m.pointer;
+    return IsFailure(m) ? nullptr : m.pointer;  // a pointer whose low word is all ones is no instance
 }
 
 bool Plugin::Deinstantiate(Instance instance) { return IsSuccess(Call(ffgl::kDeinstantiateGL, 0u, instance)); }
@@ -210,6 +218,13 @@ std::optional<uint32_t> Plugin::ParameterEventCount(Instance instance) {
     ffgl::ParamEventsStruct events{0, nullptr};
     if (!IsSuccess(CallWithPointer(ffgl::kGetParameterEvents, &events, instance))) return std::nullopt;
     return events.count;
+}
+
+std::optional<uint32_t> Plugin::ParameterEvents(Instance instance, ffgl::ParamEvent* events, uint32_t capacity) {
+    if (!events) return std::nullopt;
+    ffgl::ParamEventsStruct request{capacity, events};
+    if (!IsSuccess(CallWithPointer(ffgl::kGetParameterEvents, &request, instance))) return std::nullopt;
+    return std::min(request.count, capacity);  // a plug-in that claims more wrote no more
 }
 
 bool Plugin::ProcessFrame(Instance instance, const ffgl::ProcessOpenGLStruct& frame) {

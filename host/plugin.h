@@ -27,10 +27,11 @@ public:
 // "process frame (17)"-style label for reports; unknown codes get "code N".
 std::string FunctionLabel(uint32_t code);
 
-// The whole 64-bit answer: the boundary promises zero upper bytes for numbers.
+// The whole 64-bit answer, for tests that hold our own plug-in to clean upper
+// bytes. A host never looks at them: many plug-ins leave them dirty.
 inline uint64_t ResultBits(ffgl::FFMixed m) { return reinterpret_cast<uintptr_t>(m.pointer); }
-inline bool IsFailure(ffgl::FFMixed m) { return ResultBits(m) == ffgl::kFail; }
-inline bool IsSuccess(ffgl::FFMixed m) { return ResultBits(m) == ffgl::kSuccess; }
+inline bool IsFailure(ffgl::FFMixed m) { return m.number == ffgl::kFail; }
+inline bool IsSuccess(ffgl::FFMixed m) { return m.number == ffgl::kSuccess; }
 
 struct ParameterRange {
     float min = 0;
@@ -39,6 +40,7 @@ struct ParameterRange {
 
 class Plugin {
 public:
+    // Loads the library and hands it the host's log callback (host/plugin_log.h).
     static std::unique_ptr<Plugin> Load(const std::string& path, std::string* error);
 
     const PluginLibrary& library() const { return *library_; }
@@ -74,10 +76,11 @@ public:
     uint32_t ParameterUsage(uint32_t index);                       // 32
     uint32_t ParameterVisibility(uint32_t index);                  // 45
     uint32_t ElementSeparatorCount(uint32_t index);                // 47
-    // 50 and 51 copy at most `capacity` characters into `buffer`.
+    // 50 and 51 copy at most `capacity` characters into `buffer`. Hosts ask
+    // 51 with an instance: many plug-ins answer it only then.
     bool ParameterGroup(uint32_t index, char* buffer, uint32_t capacity);
-    bool ParameterDisplayName(uint32_t index, char* buffer, uint32_t capacity);
-    std::optional<std::string> ParameterDisplayName(uint32_t index);  // 51 with room to spare
+    bool ParameterDisplayName(uint32_t index, char* buffer, uint32_t capacity, Instance instance = nullptr);
+    std::optional<std::string> ParameterDisplayName(uint32_t index, Instance instance = nullptr);  // 51, room to spare
     bool Thumbnail(ffgl::ThumbnailRequest* request);               // 42
 
     // Instances. Instantiate needs the host's GL context current.
@@ -96,6 +99,8 @@ public:
     uint32_t InputStatus(Instance instance, uint32_t input);                 // 16
     bool EnableCapability(Instance instance, uint32_t capability);           // 49
     std::optional<uint32_t> ParameterEventCount(Instance instance);          // 46 with no event array
+    // 46: at most `capacity` pending events into `events`; their count, or nothing on failure.
+    std::optional<uint32_t> ParameterEvents(Instance instance, ffgl::ParamEvent* events, uint32_t capacity);
     bool ProcessFrame(Instance instance, const ffgl::ProcessOpenGLStruct& frame);  // 17
 
 private:

@@ -43,6 +43,7 @@ Session::~Session() {
     Close();
     // GL objects go while the context is still alive; then the library.
     input_ = InputTexture();
+    input2_ = InputTexture();
     framebuffer_ = HostFramebuffer();
     plugin_.reset();
     checker_.reset();
@@ -75,6 +76,11 @@ bool Session::SetInputPicture(const Image& picture, uint32_t hardwareWidth, uint
     return hasInput_;
 }
 
+bool Session::SetSecondInputPicture(const Image& picture) {
+    hasInput2_ = input2_.Upload(picture);
+    return hasInput2_;
+}
+
 bool Session::RenderFrame(const FrameSettings& settings, Instance instance) {
     if (!instance) instance = primary_;
     framebuffer_.Bind();
@@ -90,8 +96,9 @@ bool Session::RenderFrame(const FrameSettings& settings, Instance instance) {
     if (!plugin_->SetBeat(instance, settings.bpm, settings.barPhase)) problems_.push_back("beat info (38) failed");
 
     inputList_[0] = input_.recordPointer();
-    const ffgl::ProcessOpenGLStruct frame{hasInput_ ? 1u : 0u, hasInput_ ? inputList_ : nullptr,
-                                          framebuffer_.id()};
+    inputList_[1] = input2_.recordPointer();
+    const uint32_t inputs = hasInput_ ? (hasInput2_ ? 2u : 1u) : 0u;
+    const ffgl::ProcessOpenGLStruct frame{inputs, inputs ? inputList_ : nullptr, framebuffer_.id()};
     return plugin_->ProcessFrame(instance, frame);
 }
 

@@ -71,6 +71,9 @@ public:
     void ClearInputPicture() { hasInput_ = false; }
     InputTexture& input() { return input_; }
 
+    // A mixer's second input; frames carry it only while the first is set.
+    bool SetSecondInputPicture(const Image& picture);
+
     // One frame of `instance` (the first instance when null) into the host
     // framebuffer; returns whether the frame call succeeded.
     bool RenderFrame(const FrameSettings& settings, Instance instance = nullptr);
@@ -109,9 +112,11 @@ private:
     std::unique_ptr<Plugin> plugin_;
     HostFramebuffer framebuffer_;
     InputTexture input_;
+    InputTexture input2_;
     bool hasInput_ = false;
+    bool hasInput2_ = false;
     bool initialised_ = false;
-    ffgl::TextureStruct* inputList_[1] = {nullptr};
+    ffgl::TextureStruct* inputList_[2] = {nullptr, nullptr};
     Instance primary_ = nullptr;
     std::vector<Instance> instances_;
     std::vector<std::string> problems_;

@@ -17,8 +17,10 @@
 
 namespace ffgl {
 
-// A host call's input and answer: a number in `number` (upper bytes zero) or a
-// pointer in `pointer`. Floats travel as their bit pattern in `number`.
+// A host call's input and answer: a number in `number` or a pointer in
+// `pointer`. Floats travel as their bit pattern in `number`. This plug-in
+// zeroes the upper bytes of numbers; many others leave them dirty, so a host
+// reads a number through `number` only.
 union FFMixed {
     uint32_t number;
     void* pointer;
@@ -55,11 +57,14 @@ enum FunctionCode : uint32_t {
     kInitialise2 = 34,
     kGetElementName = 35,
     kGetElementValue = 36,
+    kSetElementValue = 37,
     kSetBeatInfo = 38,
     kSetHostInfo = 39,
     kSetSampleRate = 40,
     kGetRange = 41,
     kGetThumbnail = 42,
+    kGetNumFileExtensions = 43,
+    kGetFileExtension = 44,
     kGetParameterVisibility = 45,
     kGetParameterEvents = 46,
     kGetNumElementSeparators = 47,

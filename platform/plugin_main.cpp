@@ -127,7 +127,9 @@ FFMixed Dispatch(uint32_t code, FFMixed input, void* handle) {
         }
         case kGetNumElements: {
             const Param* p = MetaParam(input.number);
-            return p ? MixedNumber(static_cast<uint32_t>(p->GetLabels().size())) : kFailed;
+            if (!p) return kFailed;
+            // Hosts are tested against plug-ins that count one element for a standard parameter.
+            return MixedNumber(p->GetType() == kTypeOption ? static_cast<uint32_t>(p->GetLabels().size()) : 1u);
         }
         case kGetElementName:
         case kGetElementValue: {
@@ -162,6 +164,9 @@ FFMixed Dispatch(uint32_t code, FFMixed input, void* handle) {
         }
         case kGetPluginShortName: return MixedPointer(Prototype() ? Prototype()->GetShortName() : nullptr);
         case kGetThumbnail: return kFailed;  // no thumbnail
+        case kGetNumFileExtensions: return MetaParam(input.number) ? MixedNumber(0) : kFailed;  // no file parameters
+        case kGetFileExtension:
+        case kSetElementValue: return kFailed;
 
         // ------------------------------------------------ instances
         case kInstantiateGL: return Instantiate(static_cast<const ViewportStruct*>(input.pointer));

@@ -202,7 +202,7 @@ TEST_F(HostBoundaryTest, InstanceCallsWithoutAnInstanceFail) {
 }
 
 TEST_F(HostBoundaryTest, UnknownCodesFail) {
-    std::vector<uint32_t> unknown = {1, 3, 11, 12, 14, 37, 43, 44, 52, 53, 64, 100, 1000, 0x7FFFFFFFu, 0xFFFFFFFFu};
+    std::vector<uint32_t> unknown = {1, 3, 11, 12, 14, 37, 44, 52, 53, 64, 100, 1000, 0x7FFFFFFFu, 0xFFFFFFFFu};
     for (uint32_t code = 24; code <= 30; ++code) unknown.push_back(code);
     for (uint32_t code : unknown) {
         EXPECT_EQ(RawNumber(code, 0), ffgl::kFail) << "code " << code << " without instance";

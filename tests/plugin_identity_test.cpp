@@ -153,9 +153,11 @@ TEST_F(PluginIdentityTest, ParameterTableMatchesTheHostList) {
             ASSERT_TRUE(range.has_value());
             EXPECT_FLOAT_EQ(range->min, want.min);
             EXPECT_FLOAT_EQ(range->max, want.max);
-            EXPECT_EQ(plugin_->ElementCount(i), 0u);
-        } else {
-            ASSERT_EQ(plugin_->ElementCount(i), uint32_t(want.labels.size()));
+        }
+        // A standard parameter counts one element; every number comes with clean upper bytes.
+        const uint64_t elements = want.type == kTypeOption ? want.labels.size() : 1u;
+        ASSERT_EQ(host::ResultBits(plugin_->Call(ffgl::kGetNumElements, i)), elements);
+        if (want.type == kTypeOption) {
             for (uint32_t e = 0; e < want.labels.size(); ++e) {
                 const char* label = plugin_->ElementName(i, e);
                 ASSERT_NE(label, nullptr) << "element " << e;
@@ -175,6 +177,22 @@ TEST_F(PluginIdentityTest, ParameterTableMatchesTheHostList) {
         EXPECT_TRUE(plugin_->ParameterGroup(i, group, sizeof group - 1));
         EXPECT_STREQ(group, "");
     }
+}
+
+// Without file parameters: no extensions to count (a count, not a failure),
+// none to name, and no element value to set.
+TEST_F(PluginIdentityTest, FileAndElementCodesAnswerLikeOtherPlugins) {
+    const uint32_t count = plugin_->ParameterCount();
+    for (uint32_t i : {0u, 7u, count - 1}) {
+        SCOPED_TRACE("parameter " + std::to_string(i));
+        EXPECT_EQ(host::ResultBits(plugin_->Call(ffgl::kGetNumFileExtensions, i)), 0u);
+        ffgl::ElementRequest request{i, 0};
+        EXPECT_EQ(host::ResultBits(plugin_->CallWithPointer(ffgl::kGetFileExtension, &request)), ffgl::kFail);
+        ffgl::SetParameterStruct value{i, ffgl::MixedNumber(ffgl::FloatBits(0.5f))};
+        EXPECT_EQ(host::ResultBits(plugin_->CallWithPointer(ffgl::kSetElementValue, &value)), ffgl::kFail);
+    }
+    for (uint32_t bad : {count, 0xFFFFFFFFu})
+        EXPECT_EQ(host::ResultBits(plugin_->Call(ffgl::kGetNumFileExtensions, bad)), ffgl::kFail) << bad;
 }
 
 TEST_F(PluginIdentityTest, DisplayNameWritesAtMostTheCapacity) {

@@ -1,5 +1,6 @@
 // zyli-render: a headless FFGL host on the command line. Parses the command
 // line, runs the job and turns its report into messages and an exit status.
+#include "host/plugin_log.h"
 #include "tools/zyli-render/exit_codes.h"
 #include "tools/zyli-render/options.h"
 #include "tools/zyli-render/render_job.h"
@@ -12,6 +13,8 @@ namespace {
 volatile std::sig_atomic_t gInterrupted = 0;
 
 void OnInterrupt(int) { gInterrupted = 1; }
+
+void PrintPluginLine(const std::string& line, void*) { std::fprintf(stderr, "zyli-render: plug-in: %s\n", line.c_str()); }
 
 }  // namespace
 
@@ -35,7 +38,11 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
 
+    // Quiet runs keep the plug-in's lines and show them only when the run fails.
+    if (!options.quiet) host::SetPluginLogSink(PrintPluginLine, nullptr);
     const zr::RunReport report = options.list ? zr::RunList(options) : zr::RunRender(options, &gInterrupted);
+    if (options.quiet && report.exitCode != zr::kExitOk)
+        for (const std::string& line : host::TakePluginLog()) PrintPluginLine(line, nullptr);
     if (!options.quiet)
         for (const std::string& line : report.warnings) std::fprintf(stderr, "zyli-render: warning: %s\n", line.c_str());
     if (report.exitCode != zr::kExitOk) std::fprintf(stderr, "zyli-render: error: %s\n", report.error.c_str());

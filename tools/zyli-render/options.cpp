@@ -9,7 +9,7 @@ namespace zr {
 namespace {
 
 enum class OptionId {
-    kInput, kOutput, kPlugin, kSet, kList, kSize, kFps, kFrames, kDuration, kStart, kBpm,
+    kInput, kInput2, kOutput, kPlugin, kSet, kList, kSize, kFps, kFrames, kDuration, kStart, kBpm,
     kSideBySide, kBackground, kWallClock, kStrict, kQuiet, kHelp,
 };
 
@@ -24,10 +24,13 @@ struct OptionInfo {
 const OptionInfo kOptions[] = {
     {OptionId::kInput, "input", 'i', "PATH", "picture, picture sequence or video to feed the\n"
                                              "effect (default: the bundled sample)"},
+    {OptionId::kInput2, "input2", 0, "PATH", "a mixer's second input, of the same kinds as -i\n"
+                                             "(a second -i says the same)"},
     {OptionId::kOutput, "output", 'o', "PATH", "picture, picture sequence or video to write\n"
                                                "(the kind follows the name, see below)"},
-    {OptionId::kPlugin, "plugin", 0, "PATH", "FFGL 2.x effect library to load (default:\n"
-                                             "Zyli_LEDFrame.so built beside zyli-render)"},
+    {OptionId::kPlugin, "plugin", 0, "PATH", "FFGL 2.x effect, source or mixer to load\n"
+                                             "(default: Zyli_LEDFrame.so built beside\n"
+                                             "zyli-render)"},
     {OptionId::kSet, "set", 0, "NAME=VALUE", "set a parameter, by name or display name; VALUE\n"
                                              "is a number in its range or one of its option\n"
                                              "labels; case does not matter; repeatable"},
@@ -121,7 +124,27 @@ bool Apply(const OptionInfo& info, const std::string& value, Options* options, s
     };
     double number = 0;
     switch (info.id) {
-        case OptionId::kInput: options->input = value; break;
+        case OptionId::kInput:
+            // A second -i is a mixer's second input; whether the plug-in is
+            // one is known only once it is loaded.
+            if (options->input.empty()) {
+                options->input = value;
+                break;
+            }
+            if (!options->input2.empty()) {
+                *error = "-i given more than twice (only a mixer takes two inputs)";
+                return false;
+            }
+            options->input2 = value;
+            options->input2FromI = true;
+            break;
+        case OptionId::kInput2:
+            if (!options->input2.empty()) {
+                *error = "the second input is given twice (--input2 and a second -i say the same)";
+                return false;
+            }
+            options->input2 = value;
+            break;
         case OptionId::kOutput: options->output = value; break;
         case OptionId::kPlugin: options->plugin = value; break;
         case OptionId::kSet:
@@ -247,6 +270,8 @@ std::string HelpText() {
         "\n"
         "Usage:\n"
         "  zyli-render [-i INPUT] -o OUTPUT [--set NAME=VALUE ...] [options]\n"
+        "  zyli-render --plugin MIXER -i A -i B -o OUTPUT [options]\n"
+        "  zyli-render --plugin SOURCE -o OUTPUT --frames N [options]\n"
         "  zyli-render --list [--plugin PATH]\n"
         "\n"
         "Options:\n";
@@ -274,6 +299,15 @@ std::string HelpText() {
         "                           on a transparent background, at the output size\n"
         "  Alpha is kept where the input has it. Sequences and videos hold their last\n"
         "  picture when the render runs past their end; the sample loops.\n"
+        "\n"
+        "Sources and mixers: --plugin takes any FFGL 2.x plug-in. A source gets no\n"
+        "input: -i is refused, the size is --size (default 640x360) and a video or\n"
+        "sequence output needs --frames or --duration. A mixer gets two inputs: -i\n"
+        "(or the sample) and a second -i or --input2; the length follows the first.\n"
+        "\n"
+        "Plug-in log: lines the plug-in hands the host's log callback are printed on\n"
+        "standard error as \"zyli-render: plug-in: ...\" (with --quiet only when the\n"
+        "run fails).\n"
         "\n"
         "Outputs (-o), by the name:\n"
         "  look.png, look.jpg       one picture: the last frame rendered\n"
@@ -305,7 +339,7 @@ std::string HelpText() {
         "  0  done\n"
         "  2  bad command line, unknown parameter or value outside its range\n"
         "  3  input missing, unreadable or not decodable\n"
-        "  4  the library is not an FFGL 2.x effect, or one of its calls failed\n"
+        "  4  the library is not an FFGL 2.x plug-in, or one of its calls failed\n"
         "  5  no OpenGL 4.1 context (needs Mesa's EGL and drivers)\n"
         "  6  output cannot be written, or the encoder failed\n"
         "  130 interrupted\n"
@@ -315,6 +349,7 @@ std::string HelpText() {
         "  zyli-render -o out/sample.mp4 --set Motion_Mode=Motion\n"
         "  zyli-render -i show.mov -o show-led.mov --set Frame=0.2 --set \"Studio 3D=1\"\n"
         "  zyli-render -i photo.jpg -o thumb.jpg --size 320x180 --side-by-side\n"
+        "  zyli-render --plugin mixer.so -i a.mov -i b.mov -o mix.mkv\n"
         "  zyli-render --list\n";
     return text;
 }

@@ -25,6 +25,8 @@ bool ParseDouble(const std::string& text, double* value);
 
 struct Options {
     std::string input;                  // empty: the bundled sample
+    std::string input2;                 // a mixer's second input; empty: none given
+    bool input2FromI = false;           // given as a second -i (a usage error unless a mixer)
     std::string output;
     std::string plugin;                 // empty: the one built beside the tool
     std::vector<std::string> settings;  // "Name=Value", in command-line order

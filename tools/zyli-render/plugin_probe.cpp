@@ -38,11 +38,12 @@ std::unique_ptr<host::Plugin> ProbePlugin(const std::string& path, PluginIdentit
                  " plug-in; zyli-render hosts FFGL 2.x";
         return nullptr;
     }
-    if (record->pluginType != ffgl::kEffect) {
-        *error = label + " is an FFGL " + (record->pluginType == ffgl::kSource ? std::string("source") : "mixer") +
-                 "; zyli-render hosts effects (one input)";
+    if (record->pluginType > ffgl::kMixer) {
+        *error = label + " is an FFGL plug-in of unknown type " + std::to_string(record->pluginType) +
+                 "; zyli-render hosts effects, sources and mixers";
         return nullptr;
     }
+    identity->type = record->pluginType;
     if (!plugin->Initialise()) {
         *error = "plug-in " + label + " failed initialise (34)";
         return nullptr;

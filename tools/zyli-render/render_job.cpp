@@ -9,6 +9,8 @@
 #include "tools/zyli-render/pixels.h"
 #include "tools/zyli-render/plugin_probe.h"
 #include "tools/zyli-render/progress_bar.h"
+#include "tools/zyli-render/sample_clip.h"
+#include "tools/zyli-render/shown_names.h"
 
 #include <cmath>
 #include <cstdio>
@@ -59,6 +61,28 @@ std::string PluginPath(const Options& options, std::string* error) {
     return path;
 }
 
+// A name without a slash would make the loader search the system folders.
+std::string LoadPath(const std::string& path) { return path.find('/') == std::string::npos ? "./" + path : path; }
+
+// The inputs a plug-in of this kind takes, checked against the command line.
+bool CheckInputs(const Options& options, const PluginIdentity& identity, const std::string& label,
+                 std::string* error) {
+    if (identity.type == ffgl::kSource && (!options.input.empty() || !options.input2.empty())) {
+        *error = label + " is an FFGL source: it takes no input (leave out -i)";
+        return false;
+    }
+    if (identity.type == ffgl::kEffect && !options.input2.empty()) {
+        *error = label + " is an FFGL effect and takes one input; " +
+                 (options.input2FromI ? "-i was given twice" : "--input2 is for mixers");
+        return false;
+    }
+    if (identity.type == ffgl::kMixer && options.input2.empty()) {
+        *error = label + " is an FFGL mixer: give its second input with a second -i or --input2";
+        return false;
+    }
+    return true;
+}
+
 // Renders are repeatable when the effect's clock follows the time we send;
 // the plug-in reads the variable once, so it is set before it is loaded.
 void ChooseClock(const Options& options) {
@@ -66,11 +90,25 @@ void ChooseClock(const Options& options) {
     else setenv("FX_DEMO_CLOCK", "1", 1);
 }
 
-int FrameCount(const Options& options, const InputSource& input, const FrameRate& rate) {
+// 0 when nothing gives a length (a source has none of its own).
+int FrameCount(const Options& options, const InputSource* input, const FrameRate& rate) {
     if (options.frames > 0) return options.frames;
     if (options.duration > 0) return std::max(1, int(std::lround(options.duration * rate.value())));
     if (IsSinglePictureOutput(options.output)) return 1;
-    return input.FramesFrom(options.start, rate);
+    return input ? input->FramesFrom(options.start, rate) : 0;
+}
+
+// A mixer's second input, at the first one's rate and (for the sample) size.
+std::unique_ptr<InputSource> OpenSecondInput(const Options& options, const InputSource& first, const FrameRate& rate,
+                                             std::string* error) {
+    Options second = options;
+    second.input = options.input2;
+    second.fps = rate;
+    second.fpsGiven = true;
+    second.width = first.width();
+    second.height = first.height();
+    FrameRate unused;
+    return OpenInput(second, &unused, error);
 }
 
 bool SendTextSettings(host::Session& session, const std::vector<ParameterSetting>& settings, std::string* error) {
@@ -96,11 +134,14 @@ RunReport RunList(const Options& options) {
     std::vector<ParameterInfo> table;
     std::unique_ptr<host::Plugin> plugin = ProbePlugin(path, &identity, &table, &error);
     if (!plugin) return Failed(kExitPlugin, error);
+    RunReport report;
+    if (!ReadShownNames(LoadPath(path), &table, &error))
+        report.warnings.push_back("display names asked without an instance (" + error + ")");
     const std::string title = identity.name + " (" + identity.uniqueId + ", FFGL " + std::to_string(identity.apiMajor) +
-                              "." + std::to_string(identity.apiMinor) + " effect)";
+                              "." + std::to_string(identity.apiMinor) + " " + identity.kind() + ")";
     std::fputs(ParameterListText(title, table).c_str(), stdout);
     std::fflush(stdout);
-    return RunReport();
+    return report;
 }
 
 RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* interrupted) {
@@ -115,17 +156,28 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
     std::vector<ParameterInfo> table;
     std::unique_ptr<host::Plugin> probe = ProbePlugin(pluginPath, &identity, &table, &error);
     if (!probe) return Failed(kExitPlugin, error);
+    if (!CheckInputs(options, identity, "'" + pluginPath + "'", &error)) return Failed(kExitUsage, error);
+    // Names a plug-in gives only to an instance are known once there is one:
+    // a --set that matches none now is tried again then.
     std::vector<ParameterSetting> settings;
-    if (!ResolveSettings(table, options.settings, &settings, &error)) return Failed(kExitUsage, error);
+    const bool resolved = ResolveSettings(table, options.settings, &settings, &error);
 
-    FrameRate rate;
-    std::unique_ptr<InputSource> input = OpenInput(options, &rate, &error);
-    if (!input) return Failed(kExitInput, error);
-    const int width = options.width > 0 ? options.width : input->width();
-    const int height = options.height > 0 ? options.height : input->height();
-    const int total = FrameCount(options, *input, rate);
+    FrameRate rate = options.fpsGiven ? options.fps : FrameRate{30, 1};
+    std::unique_ptr<InputSource> input, input2;
+    if (identity.type != ffgl::kSource) {
+        input = OpenInput(options, &rate, &error);
+        if (!input) return Failed(kExitInput, error);
+    }
+    if (identity.type == ffgl::kMixer) {
+        input2 = OpenSecondInput(options, *input, rate, &error);
+        if (!input2) return Failed(kExitInput, error);
+    }
+    const int width = options.width > 0 ? options.width : input ? input->width() : kSampleWidth;
+    const int height = options.height > 0 ? options.height : input ? input->height() : kSampleHeight;
+    const int total = FrameCount(options, input.get(), rate);
     if (total < 1)
-        return Failed(kExitUsage, "cannot tell how long " + input->description() + " is: give --frames or --duration");
+        return Failed(kExitUsage, "cannot tell how long " + (input ? input->description() : "a source's output") +
+                                      " is: give --frames or --duration");
 
     // A context of our own first, so "no GL" is told apart from a plug-in
     // that fails in one.
@@ -136,12 +188,15 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
         renderer = context->Renderer();
     }
     host::SessionOptions sessionOptions;
-    sessionOptions.pluginPath = pluginPath.find('/') == std::string::npos ? "./" + pluginPath : pluginPath;
+    sessionOptions.pluginPath = LoadPath(pluginPath);
     sessionOptions.width = width;
     sessionOptions.height = height;
     std::unique_ptr<host::Session> session = host::Session::Create(sessionOptions, &error);
     if (!session)
         return Failed(kExitPlugin, "plug-in '" + pluginPath + "': " + error + "\n  GL driver: " + renderer);
+    host::ParameterNames names;
+    ApplyShownNames(session->plugin(), session->instance(), &names, &table);
+    if (!resolved && !ResolveSettings(table, options.settings, &settings, &error)) return Failed(kExitUsage, error);
     ProblemLog problems;
     problems.Add(session->TakeProblems());
     if (!SendTextSettings(*session, settings, &error)) return Failed(kExitPlugin, error);
@@ -161,7 +216,7 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
     const uint8_t black[3] = {0, 0, 0};
     const uint8_t* background = options.hasBackground ? options.background : black;
     const bool flatten = options.hasBackground || !output->keepsAlpha();
-    host::Image picture, rendered, inputPanel(width, height), sideBySide, file;
+    host::Image picture, picture2, rendered, inputPanel(width, height), sideBySide, file;
 
     ProgressBar progress(total, !options.quiet);
     auto stop = [&](int code, const std::string& message) {
@@ -172,10 +227,14 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
     for (int i = 0; i < total; ++i) {
         if (*interrupted) return stop(kExitInterrupted, "interrupted; no output written");
         const double time = options.start + double(i) / rate.value();
-        if (i == 0 || !input->still()) {
+        if (input && (i == 0 || !input->still())) {
             if (!input->Read(i, time, &picture, &error)) return stop(kExitInput, error);
             session->SetInputPicture(picture);
             if (options.sideBySide) Resample(picture, &inputPanel);
+        }
+        if (input2 && (i == 0 || !input2->still())) {
+            if (!input2->Read(i, time, &picture2, &error)) return stop(kExitInput, error);
+            session->SetSecondInputPicture(picture2);
         }
         frame.time = time;
         frame.barPhase = float(std::fmod(time * options.bpm / 240.0, 1.0));  // 4 beats to the bar
@@ -185,6 +244,7 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
             for (const std::string& p : session->TakeProblems()) message += "\n  " + p;
             return stop(kExitPlugin, message + "\n  GL driver: " + renderer);
         }
+        names.Refresh(session->plugin(), session->instance());  // as a host collects events after a frame
         problems.Add(session->TakeProblems());
 
         if (output->Wants(i, total)) {
