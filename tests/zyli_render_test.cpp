@@ -333,6 +333,110 @@ TEST_F(ZyliRender, ListShowsThePluginsOwnParameterTable) {
     plugin->Deinitialise();
 }
 
+// ---------------------------------------------------------------- other plug-ins
+
+#if defined(ZYLI_FOREIGN_EFFECT_PATH)
+// tests/fixtures/foreign_plugin.cpp as an effect, a source and a mixer: dirty
+// upper bytes in every number, display names only for an instance, lines
+// through the host's log callback.
+struct ForeignKind {
+    const char* path;
+    const char* kind;
+    const char* id;
+};
+const ForeignKind kForeign[] = {
+    {ZYLI_FOREIGN_EFFECT_PATH, "effect", "FOR0"},
+    {ZYLI_FOREIGN_SOURCE_PATH, "source", "FOR1"},
+    {ZYLI_FOREIGN_MIXER_PATH, "mixer", "FOR2"},
+};
+
+TEST_F(ZyliRender, ListShowsOtherPluginsNamesFromAnInstance) {
+    for (const ForeignKind& k : kForeign) {
+        SCOPED_TRACE(k.kind);
+        const ProcessResult r = Run({"--list", "--plugin", k.path});
+        ASSERT_EQ(r.exitCode, 0) << Describe({"--list"}, r);
+        EXPECT_NE(r.out.find(std::string("Foreign Test (") + k.id + ", FFGL 2.1 " + k.kind + "): 4 parameters"),
+                  std::string::npos) << r.out;
+        // name, display name (the name where the plug-in gives an empty one), kind, default, range
+        const std::regex rows[] = {
+            std::regex("\n +0  Level +Brightness +range +0.5 +0 \\.\\. 1\n"),
+            std::regex("\n +1  Shape +Shape +option +Flat +Flat \\| Square \\| Round\n"),
+            std::regex("\n +2  Caption +Caption Text +text +\"hello\" *\n"),
+            std::regex("\n +3  Flash +Flash! +event +off +off \\| on\n"),
+        };
+        for (const std::regex& row : rows) EXPECT_TRUE(std::regex_search(r.out, row)) << r.out;
+        // Logged while initialising (code 34) and instantiating (code 18).
+        EXPECT_NE(r.err.find("zyli-render: plug-in: foreign: initialising\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("zyli-render: plug-in: foreign: instance ready\n"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(ZyliRender, RendersOtherEffectsSourcesAndMixers) {
+    const Rgba red{255, 0, 0, 255};
+    SavePicture(Path("blue.png"), Solid(16, 8, kOpaqueBlue));
+    SavePicture(Path("red.png"), Solid(16, 8, red));
+    // Level 0.8 and shape Round (2) paint (0.8, 2 / 2, 0, 1).
+    const Rgba painted{204, 255, 0, 255};
+    const std::vector<std::string> look = {"--set", "Brightness=0.8", "--set", "shape=round"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        Rgba left, right;
+    } cases[] = {
+        {"effect", {"--plugin", ZYLI_FOREIGN_EFFECT_PATH, "-i", "blue.png"}, painted, kOpaqueBlue},
+        {"source", {"--plugin", ZYLI_FOREIGN_SOURCE_PATH}, painted, painted},
+        {"mixer, -i twice", {"--plugin", ZYLI_FOREIGN_MIXER_PATH, "-i", "red.png", "-i", "blue.png"}, red, kOpaqueBlue},
+        {"mixer, --input2", {"--plugin", ZYLI_FOREIGN_MIXER_PATH, "--input2", "red.png", "-i", "blue.png"},
+         kOpaqueBlue, red},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::string> args = k.args;
+        args.insert(args.end(), {"-o", "out.png", "--size", "16x8", "-q"});
+        args.insert(args.end(), look.begin(), look.end());
+        RunOk(args);
+        const host::Image out = LoadPicture(Path("out.png"));
+        ASSERT_EQ(out.width, 16);
+        for (int y : {0, 7}) {
+            for (int x : {0, 7}) ExpectNear(PixelAt(out, x, y), k.left, 1, "left half");
+            for (int x : {8, 15}) ExpectNear(PixelAt(out, x, y), k.right, 1, "right half");
+        }
+    }
+}
+
+TEST_F(ZyliRender, InputsMustFitThePluginKind) {
+    SavePicture(Path("still.png"), Solid(16, 8, kOpaqueBlue));
+    const std::vector<std::string> before = FilesBelow(folder_.path());
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> said;
+    } cases[] = {
+        {{"--plugin", ZYLI_FOREIGN_SOURCE_PATH, "-i", "still.png"}, {"is an FFGL source", "leave out -i"}},
+        {{"--plugin", ZYLI_FOREIGN_SOURCE_PATH, "-o", "clip.mkv"}, {"give --frames or --duration"}},
+        {{"--plugin", ZYLI_FOREIGN_MIXER_PATH, "-i", "still.png"}, {"is an FFGL mixer", "second -i or --input2"}},
+        {{"--plugin", ZYLI_FOREIGN_MIXER_PATH, "-i", "still.png", "-i", "still.png", "--input2", "still.png"},
+         {"given twice"}},
+        {{"--plugin", ZYLI_FOREIGN_MIXER_PATH, "-i", "still.png", "-i", "still.png", "-i", "still.png"},
+         {"more than twice"}},
+        {{"--plugin", ZYLI_FOREIGN_EFFECT_PATH, "-i", "still.png", "-i", "still.png"}, {"one input", "-i was given twice"}},
+        {{"-i", "still.png", "--input2", "still.png"}, {"one input", "--input2 is for mixers"}},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> args = {"--size", "16x8", "-q"};
+        if (std::find(k.args.begin(), k.args.end(), "-o") == k.args.end()) args.insert(args.end(), {"-o", "out.png"});
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        const ProcessResult r = Run(args);
+        SCOPED_TRACE(Describe(args, r));
+        EXPECT_EQ(r.exitCode, 2);
+        for (const std::string& s : k.said) EXPECT_NE(r.err.find(s), std::string::npos) << "missing: " << s;
+        EXPECT_EQ(FilesBelow(folder_.path()), before);
+    }
+    // Quiet runs keep the plug-in's lines for a failure.
+    const ProcessResult failed = Run({"--plugin", ZYLI_FOREIGN_MIXER_PATH, "-o", "out.png", "-q"});
+    EXPECT_NE(failed.err.find("zyli-render: plug-in: foreign: initialising"), std::string::npos) << failed.err;
+}
+#endif
+
 // ---------------------------------------------------------------- inputs and outputs
 
 // One still picture with alpha, written three ways: straight alpha in a PNG,
