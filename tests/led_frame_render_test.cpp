@@ -5,6 +5,8 @@
 #include "host/session.h"
 #include "tests/support/gl_objects.h"
 #include "tests/support/pictures.h"
+#include "tests/support/shader_faults.h"
+#include "tests/support/texture_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +244,47 @@ TEST(LedFrameRender, ScaledRenderingGoesThroughAPooledTargetAndFillsTheViewport)
     const host::Image again = session->ReadOutput();
     EXPECT_EQ(again.rgba, full.rgba);
     EXPECT_TRUE(session->TakeProblems().empty());
+}
+
+// Without the scaled path -- the pool cannot make the render-size target, or
+// the blit program does not compile -- the main pass draws that frame straight
+// into the host framebuffer, as at "Full". A target that could not be made is
+// tried again next frame; a blit that failed to compile is not, until the
+// plug-in's GL is released and initialised again.
+TEST(LedFrameRender, ScaledRenderingFallsBackToFullSizeWithoutItsTargetOrBlit) {
+    if (!testsupport::TextureFaultsAvailable() || !testsupport::ShaderFaultsAvailable())
+        GTEST_SKIP() << "no driver interposition here";
+    const int W = 320, H = 180;
+    const host::Image picture = RampPicture(80, 45);
+    std::unique_ptr<host::Session> session = OpenSession(W, H);
+    auto atScale = [&](float option) { return session->RenderFrame(1.0, {{kGlow, 0.0f}, {kRenderScale, option}}); };
+    const float full = 1.0f, half = 3.0f;  // "Full", "50%": 160 x 90
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->SetInputPicture(picture));
+    ASSERT_TRUE(atScale(full));
+    const host::Image atFull = session->ReadOutput();
+
+    {
+        testsupport::ScopedFailingTextureSize noTarget(W / 2, H / 2);
+        ASSERT_TRUE(atScale(half));
+        EXPECT_EQ(noTarget.failed(), 1);
+        EXPECT_EQ(session->ReadOutput().rgba, atFull.rgba) << "drawn at full size";
+    }
+    ASSERT_TRUE(atScale(half));
+    EXPECT_NE(session->ReadOutput().rgba, atFull.rgba) << "the next frame is scaled again";
+    EXPECT_TRUE(session->TakeProblems().empty());
+    session.reset();
+
+    session = OpenSession(W, H);
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->SetInputPicture(picture));
+    testsupport::ScopedFailingShaderSource noBlit("fragColor = texture( src, uv );");
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(atScale(half));
+        EXPECT_EQ(session->ReadOutput().rgba, atFull.rgba) << "frame " << frame;
+    }
+    EXPECT_EQ(noBlit.refused(), 1) << "compiled once, not again";
+    session->TakeProblems();  // the refused compile is logged
 }
 
 }  // namespace
