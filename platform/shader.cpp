@@ -2,7 +2,7 @@
 
 #include "platform/gl_context_key.h"
 #include "platform/log.h"
-#include "plugin/program_cache.h"
+#include "platform/program_cache.h"
 
 namespace ffglex {
 namespace {
