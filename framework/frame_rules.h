@@ -23,4 +23,18 @@ bool IsBigOutput(int renderWidth, int renderHeight);
 // clock does not advance, else the advance clamped to [1/240, 1/15].
 float FrameStep(double previousTime, double now);
 
+// The step of the last frame and the host time it was taken at.
+struct FrameStepClock {
+    float dt = 1.0f / 60.0f;
+    double previousTime = -1.0;
+
+    // The next step counts as a first frame again (1/60).
+    void Restart() { previousTime = -1.0; }
+    float Step(double now) {
+        dt = FrameStep(previousTime, now);
+        previousTime = now;
+        return dt;
+    }
+};
+
 }  // namespace fx

@@ -35,6 +35,8 @@ void FXBase::Setup(const std::string& fragmentText, bool studioSwitch, int autoM
     }
 
     genericInertia_ = UsesGenericInertia(effectText);
+    if (genericInertia_) physicsField_.EnableInertiaField();
+    mainPass_.SetFeatures(motionFeature_, genericInertia_);
 
     if (studioSwitch) AddParam(ParamRange::Create("Studio_3D", 0.0f, 0.0f, 1.0f));
 
@@ -80,70 +82,25 @@ void FXBase::Setup(const std::string& fragmentText, bool studioSwitch, int autoM
 }
 
 FFResult FXBase::Init() {
-    ResolveMainProgram();
+    mainPass_.Resolve(shader_);
     // The internal programs in their fixed order; the first failure fails Init.
-    const bool compiled = CompileMaskProgram() && CompileBlurProgram() &&
-                          (!motionFeature_ || CompileMotionProgram()) &&
+    const bool compiled = maskField_.CompileExtraction() && maskField_.CompileBlur() &&
+                          (!motionFeature_ || motionField_.Compile()) &&
                           // state, pre-pass and echo copy programs come here
-                          CompilePhysicsProgram() && CompileStabiliserProgram() && CompileSmoothingProgram() &&
-                          (!genericInertia_ || CompileInertiaProgram());
+                          physicsField_.CompilePhysics() && stabiliser_.Compile() && maskField_.CompileSmoothing() &&
+                          (!genericInertia_ || physicsField_.CompileInertia());
     return compiled ? ffgl::kSuccess : ffgl::kFail;
 }
 
-void FXBase::ResolveMainProgram() {
-    ffglex::Shader& main = shader_;
-    const GLuint program = main.GetGLID();
-    // Sampler units never change; set them once on the (possibly shared) program.
-    const struct {
-        const char* name;
-        GLint unit;
-    } samplers[] = {{"inputTexture", 0}, {"maskField", 1},  {"motionField", 3},   {"preTex", 4},
-                    {"physField", 5},    {"revealField", 6}, {"stateTex", 8},      {"echoTex0", 9},
-                    {"echoTex1", 10},    {"echoTex2", 11},   {"echoTex3", 12},     {"inertiaField", 15}};
-    for (const auto& s : samplers) {
-        const GLint location = main.Location(s.name);
-        if (location >= 0) glProgramUniform1i(program, location, s.unit);
-    }
-    mainLoc_.maxUV = main.Location("maxUV");
-    mainLoc_.fieldTexel = main.Location("fieldTexel");
-    mainLoc_.resolution = main.Location("resolution");
-    mainLoc_.beatClock = main.Location("beatClock");
-    mainLoc_.fxInertiaPre = main.Location("fxInertiaPre");
-}
-
 void FXBase::Clean() {
-    blitProgram_.Release();
-    CleanFieldPasses();
-    perf_.Release();
-    ReleaseFieldTargets();
-    stabilisedInput_.Release();
-    revealHistory_.Release();
-    ReleaseSharedTarget(SharedSlot::RenderScale);
-    ReleaseSharedTarget(SharedSlot::DebrisSource);
-
-    fieldGridWidth_ = fieldGridHeight_ = 0;
-    renderScaleWidth_ = renderScaleHeight_ = 0;
-    stabiliserRunning_ = false;
-    revealRunning_ = false;
-    revealProgramFailed_ = false;
-    blitProgramFailed_ = false;
-}
-
-void FXBase::ReleaseFieldTargets() {
-    fieldTarget_.Release();
-    blurTarget_.Release();
-    inertiaField_.Release();
+    blit_.Release();
+    stabiliser_.Release();
     maskField_.Release();
     motionField_.Release();
-    physField_.Release();
-    springField_.Release();
+    physicsField_.Release();
+    perf_.Release();
+    recordedGrid_ = FieldGrid{};
 }
-
-bool FXBase::AcquireSharedTarget(SharedSlot slot, int width, int height) {
-    return sharedSlots_[static_cast<int>(slot)].Acquire(width, height);
-}
-
-void FXBase::ReleaseSharedTarget(SharedSlot slot) { sharedSlots_[static_cast<int>(slot)].Release(); }
 
 float FXBase::RenderScale(int viewportWidth, int viewportHeight) const {
     const int option = params_.renderScale ? static_cast<int>(std::lroundf(params_.renderScale->GetValue())) : 0;

@@ -1,39 +1,43 @@
-// The input stabiliser: calms a flickering matte and keeps the previous colour
-// where the input turns transparent. Its output is the current input of every
-// later pass of the frame; the reveal history follows it when motion reveal is on.
+#include "framework/input_stabiliser.h"
+
 #include "framework/field_pass.h"
-#include "framework/fx_base.h"
+#include "framework/motion_field.h"
 #include "shaders/field_shaders.h"
 
 #include <algorithm>
 
 namespace fx {
 
-bool FXBase::CompileStabiliserProgram() {
-    if (!CompilePassProgram(stabiliserProgram_, kStabFS, {{"inputTexture", 0}, {"prevTex", 1}})) return false;
-    stabiliserLoc_.amin = stabiliserProgram_.Location("amin");
-    stabiliserLoc_.warm = stabiliserProgram_.Location("warm");
+bool InputStabiliser::Compile() {
+    if (!CompilePassProgram(stabiliser_, kStabFS, StabUnits::kList)) return false;
+    stabiliserLoc_.amin = stabiliser_.Location("amin");
+    stabiliserLoc_.warm = stabiliser_.Location("warm");
     return true;
 }
 
-bool FXBase::EnsureStabiliserTargets(int width, int height) {
-    if (width == stabiliserWidth_ && height == stabiliserHeight_ && stabilisedInput_.side[0].IsValid() &&
-        stabilisedInput_.side[1].IsValid())
+bool InputStabiliser::EnsureTargets(const FrameContext& frame, int width, int height) {
+    if (width == width_ && height == height_ && stabilised_.side[0].IsValid() && stabilised_.side[1].IsValid())
         return true;
 
-    stabilisedInput_.Release();
-    revealHistory_.Release();  // made again at the new size by the reveal
-    stabiliserWidth_ = stabiliserHeight_ = 0;
-    stabWarm_.Restart();
+    stabilised_.Release();
+    history_.Release();  // made again at the new size by the reveal
+    width_ = height_ = 0;
+    stabiliserWarm_.Restart();
     revealWarm_.Restart();
     // The colour fallback reads the previous side from the first frame on.
-    if (!CreateClearedPair(stabilisedInput_, width, height, GL_RGBA8, hostDrawFbo_, hostReadFbo_)) return false;
-    stabiliserWidth_ = width;
-    stabiliserHeight_ = height;
+    if (!CreateClearedPair(stabilised_, width, height, GL_RGBA8, frame.host)) return false;
+    width_ = width;
+    height_ = height;
     return true;
 }
 
-void FXBase::RunStabiliserAndReveal(FrameContext& frame) {
+void InputStabiliser::Run(FrameContext& frame) {
+    RunStabiliser(frame);
+    // Bound while a side exists, even on frames the reveal does not run.
+    if (history_.Current().IsValid()) frame.fields.reveal = history_.Current().Texture();
+}
+
+void InputStabiliser::RunStabiliser(FrameContext& frame) {
     const bool runs = (frame.personScope && frame.edgeSmooth > 0.001f) || frame.motionReveal;
     if (!runs) {
         stabiliserRunning_ = false;
@@ -41,7 +45,7 @@ void FXBase::RunStabiliserAndReveal(FrameContext& frame) {
         return;
     }
     if (!stabiliserRunning_) {
-        stabWarm_.Restart();
+        stabiliserWarm_.Restart();
         revealWarm_.Restart();
     }
     if (frame.motionReveal && !revealRunning_) revealWarm_.Restart();
@@ -56,21 +60,72 @@ void FXBase::RunStabiliserAndReveal(FrameContext& frame) {
         height = std::min(height, frame.renderHeight);
     }
     // Without targets this frame goes on with the host texture; the next one tries again.
-    if (!EnsureStabiliserTargets(width, height)) return;
+    if (!EnsureTargets(frame, width, height)) return;
 
     {
-        ScopedPass pass(stabilisedInput_.Next(), stabiliserProgram_, hostDrawFbo_, hostReadFbo_);
-        ffglex::ScopedSamplerBinding input(GL_TEXTURE0, frame.hostTexture);
-        ffglex::ScopedSamplerBinding previous(GL_TEXTURE1, stabilisedInput_.Current().Texture());
+        ScopedPass pass(stabilised_.Next(), stabiliser_, frame.host);
+        ffglex::ScopedSamplerBinding input(TextureUnit(StabUnits::kInput), frame.hostTexture);
+        ffglex::ScopedSamplerBinding previous(TextureUnit(StabUnits::kPrevious), stabilised_.Current().Texture());
         glUniform1f(stabiliserLoc_.amin, frame.amin);
-        glUniform1f(stabiliserLoc_.warm, stabWarm_.Uniform());
-        quad_.Draw();
+        glUniform1f(stabiliserLoc_.warm, stabiliserWarm_.Uniform());
+        frame.quad->Draw();
     }
-    stabilisedInput_.Flip();
-    stabWarm_.AfterDraw();
-    currentInput_ = stabilisedInput_.Current().Texture();
+    stabilised_.Flip();
+    stabiliserWarm_.AfterDraw();
+    frame.currentInput = stabilised_.Current().Texture();
 
-    if (frame.motionReveal) RunRevealHistory(frame);
+    if (frame.motionReveal) RunReveal(frame);
+}
+
+// Compiled on first use; a failure is not retried until Clean.
+bool InputStabiliser::PrepareRevealProgram() {
+    if (reveal_.IsReady()) return true;
+    if (!CompileOnFirstUse(reveal_, kRevealFS, RevealUnits::kList)) return false;
+    revealLoc_.texel = reveal_.Location("texel");
+    revealLoc_.thr = reveal_.Location("thr");
+    revealLoc_.decay = reveal_.Location("decay");
+    revealLoc_.warm = reveal_.Location("warm");
+    return true;
+}
+
+bool InputStabiliser::EnsureRevealTargets(const FrameContext& frame) {
+    if (history_.side[0].IsValid() && history_.side[1].IsValid()) return true;
+    revealWarm_.Restart();
+    // The history decays from the first frame on, warm or not: it must start empty.
+    return CreateClearedPair(history_, width_, height_, GL_RGBA8, frame.host);
+}
+
+void InputStabiliser::RunReveal(const FrameContext& frame) {
+    if (!PrepareRevealProgram() || !EnsureRevealTargets(frame)) return;
+
+    const FrameworkParams& params = *frame.params;
+    const float sens = params.Read(params.motionSens, 0.6f);
+    const float decay = DecayPerFrame(params.Read(params.motionDecay, 0.92f), frame.dt);
+    // Raw motion waits for both warm-ups: it compares two stabilised frames.
+    const float warm = revealWarm_.counter < 1 && stabiliserWarm_.counter < 1 ? 1.0f : 0.0f;
+    {
+        ScopedPass pass(history_.Next(), reveal_, frame.host);
+        ffglex::ScopedSamplerBinding current(TextureUnit(RevealUnits::kCurrent), stabilised_.Current().Texture());
+        ffglex::ScopedSamplerBinding previous(TextureUnit(RevealUnits::kPrevious), stabilised_.Next().Texture());
+        ffglex::ScopedSamplerBinding history(TextureUnit(RevealUnits::kHistory), history_.Current().Texture());
+        glUniform2f(revealLoc_.texel, 1.0f / static_cast<float>(width_), 1.0f / static_cast<float>(height_));
+        glUniform1f(revealLoc_.thr, 0.14f - 0.11f * sens);
+        glUniform1f(revealLoc_.decay, decay);
+        glUniform1f(revealLoc_.warm, warm);
+        frame.quad->Draw();
+    }
+    history_.Flip();
+    revealWarm_.AfterDraw();
+}
+
+void InputStabiliser::Release() {
+    stabiliser_.Release();
+    reveal_.Release();
+    stabilised_.Release();
+    history_.Release();
+    width_ = height_ = 0;
+    stabiliserRunning_ = false;
+    revealRunning_ = false;
 }
 
 }  // namespace fx

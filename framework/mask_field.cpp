@@ -1,72 +1,94 @@
-// The mask field: extraction from the current input, the separable small and
-// large blurs, and the temporal smoothing into the mask field pair.
+#include "framework/mask_field.h"
+
 #include "framework/field_pass.h"
-#include "framework/frame_rules.h"
-#include "framework/fx_base.h"
 #include "shaders/field_shaders.h"
 
 namespace fx {
 
-bool FXBase::CompileMaskProgram() {
-    if (!CompilePassProgram(maskProgram_, kMaskFS, {{"inputTexture", 0}})) return false;
-    maskLoc_.maxUV = maskProgram_.Location("maxUV");
-    maskLoc_.fieldTexel = maskProgram_.Location("fieldTexel");
-    maskLoc_.maskMode = maskProgram_.Location("maskMode");
-    maskLoc_.lumaKey = maskProgram_.Location("lumaKey");
+bool MaskField::CompileExtraction() {
+    if (!CompilePassProgram(extraction_, kMaskFS, MaskUnits::kList)) return false;
+    extractionLoc_.maxUV = extraction_.Location("maxUV");
+    extractionLoc_.fieldTexel = extraction_.Location("fieldTexel");
+    extractionLoc_.maskMode = extraction_.Location("maskMode");
+    extractionLoc_.lumaKey = extraction_.Location("lumaKey");
     return true;
 }
 
-bool FXBase::CompileBlurProgram() {
-    if (!CompilePassProgram(blurProgram_, kBlurFS, {{"src", 0}})) return false;
-    blurLoc_.dir = blurProgram_.Location("dir");
-    blurLoc_.passIndex = blurProgram_.Location("passIndex");
+bool MaskField::CompileBlur() {
+    if (!CompilePassProgram(blur_, kBlurFS, BlurUnits::kList)) return false;
+    blurLoc_.dir = blur_.Location("dir");
+    blurLoc_.passIndex = blur_.Location("passIndex");
     return true;
 }
 
-bool FXBase::CompileSmoothingProgram() {
-    if (!CompilePassProgram(smoothingProgram_, kFieldSmoothFS, {{"curTex", 0}, {"prevTex", 1}})) return false;
-    smoothingLoc_.amin = smoothingProgram_.Location("amin");
-    smoothingLoc_.warm = smoothingProgram_.Location("warm");
+bool MaskField::CompileSmoothing() {
+    if (!CompilePassProgram(smoothing_, kFieldSmoothFS, FieldSmoothUnits::kList)) return false;
+    smoothingLoc_.amin = smoothing_.Location("amin");
+    smoothingLoc_.warm = smoothing_.Location("warm");
     return true;
 }
 
-void FXBase::RunMaskField(const FrameContext& frame) {
-    const float texelX = 1.0f / static_cast<float>(kFieldWidth);
-    const float texelY = 1.0f / static_cast<float>(fieldGridHeight_);
+bool MaskField::CreateGridTargets(const FrameContext& frame) {
+    const int width = frame.grid.width, height = frame.grid.height;
+    if (!fieldTarget_.Create(width, height, GL_RGBA16F) || !blurTarget_.Create(width, height, GL_RGBA16F) ||
+        !field_.side[0].Create(width, height, GL_RGBA16F) || !field_.side[1].Create(width, height, GL_RGBA16F))
+        return false;
+    smoothingWarm_.Restart();
+    return true;
+}
+
+void MaskField::ReleaseGridTargets() {
+    fieldTarget_.Release();
+    blurTarget_.Release();
+    field_.Release();
+}
+
+void MaskField::Run(FrameContext& frame) {
+    const float texelX = frame.grid.TexelX();
+    const float texelY = frame.grid.TexelY();
+    const ffglex::ScreenQuad& quad = *frame.quad;
 
     {  // extraction: the input averaged over each field texel
-        ScopedPass pass(fieldTarget_, maskProgram_, hostDrawFbo_, hostReadFbo_);
-        ffglex::ScopedSamplerBinding input(GL_TEXTURE0, currentInput_);
-        glUniform2f(maskLoc_.maxUV, maxUV_[0], maxUV_[1]);
-        glUniform2f(maskLoc_.fieldTexel, texelX, texelY);
-        glUniform1f(maskLoc_.maskMode, static_cast<float>(frame.maskMode));
-        glUniform1f(maskLoc_.lumaKey, frame.lumaKey);
-        quad_.Draw();
+        ScopedPass pass(fieldTarget_, extraction_, frame.host);
+        ffglex::ScopedSamplerBinding input(TextureUnit(MaskUnits::kInput), frame.currentInput);
+        glUniform2f(extractionLoc_.maxUV, frame.maxUV[0], frame.maxUV[1]);
+        glUniform2f(extractionLoc_.fieldTexel, texelX, texelY);
+        glUniform1f(extractionLoc_.maskMode, static_cast<float>(frame.maskMode));
+        glUniform1f(extractionLoc_.lumaKey, frame.lumaKey);
+        quad.Draw();
     }
     {  // horizontal blur into the scratch target
-        ScopedPass pass(blurTarget_, blurProgram_, hostDrawFbo_, hostReadFbo_);
-        ffglex::ScopedSamplerBinding source(GL_TEXTURE0, fieldTarget_.Texture());
+        ScopedPass pass(blurTarget_, blur_, frame.host);
+        ffglex::ScopedSamplerBinding source(TextureUnit(BlurUnits::kSource), fieldTarget_.Texture());
         glUniform2f(blurLoc_.dir, texelX, 0.0f);
         glUniform1f(blurLoc_.passIndex, 0.0f);
-        quad_.Draw();
+        quad.Draw();
     }
     {  // vertical blur back into the field target
-        ScopedPass pass(fieldTarget_, blurProgram_, hostDrawFbo_, hostReadFbo_);
-        ffglex::ScopedSamplerBinding source(GL_TEXTURE0, blurTarget_.Texture());
+        ScopedPass pass(fieldTarget_, blur_, frame.host);
+        ffglex::ScopedSamplerBinding source(TextureUnit(BlurUnits::kSource), blurTarget_.Texture());
         glUniform2f(blurLoc_.dir, 0.0f, texelY);
         glUniform1f(blurLoc_.passIndex, 1.0f);
-        quad_.Draw();
+        quad.Draw();
     }
     {  // temporal smoothing; Edge_Smooth at (almost) 0 shows each new field as it is
-        ScopedPass pass(maskField_.Next(), smoothingProgram_, hostDrawFbo_, hostReadFbo_);
-        ffglex::ScopedSamplerBinding current(GL_TEXTURE0, fieldTarget_.Texture());
-        ffglex::ScopedSamplerBinding previous(GL_TEXTURE1, maskField_.Current().Texture());
+        ScopedPass pass(field_.Next(), smoothing_, frame.host);
+        ffglex::ScopedSamplerBinding current(TextureUnit(FieldSmoothUnits::kCurrent), fieldTarget_.Texture());
+        ffglex::ScopedSamplerBinding previous(TextureUnit(FieldSmoothUnits::kPrevious), field_.Current().Texture());
         glUniform1f(smoothingLoc_.amin, frame.edgeSmooth > 0.001f ? frame.amin : 1.0f);
-        glUniform1f(smoothingLoc_.warm, fieldSmoothWarm_.Uniform());
-        quad_.Draw();
+        glUniform1f(smoothingLoc_.warm, smoothingWarm_.Uniform());
+        quad.Draw();
     }
-    maskField_.Flip();
-    fieldSmoothWarm_.AfterDraw();
+    field_.Flip();
+    smoothingWarm_.AfterDraw();
+    frame.fields.mask = field_.Current().Texture();
+}
+
+void MaskField::Release() {
+    extraction_.Release();
+    blur_.Release();
+    smoothing_.Release();
+    ReleaseGridTargets();
 }
 
 }  // namespace fx

@@ -1,60 +1,91 @@
-// The physics field: body velocity by optical flow on the smoothed mask field
-// and the damped spring its acceleration drives; for big outputs also the
-// once-per-frame low-pass of the spring displacement that the wrapper reads.
+#include "framework/physics_field.h"
+
 #include "framework/field_pass.h"
-#include "framework/frame_rules.h"
-#include "framework/fx_base.h"
 #include "shaders/field_shaders.h"
 
 #include <algorithm>
 
 namespace fx {
 
-bool FXBase::CompilePhysicsProgram() {
-    if (!CompilePassProgram(physicsProgram_, kPhysicsFS, {{"fieldTex", 0}, {"physTex", 1}, {"physVTex", 2}}))
+bool PhysicsField::CompilePhysics() {
+    if (!CompilePassProgram(physics_, kPhysicsFS, PhysicsUnits::kList)) return false;
+    physicsLoc_.fieldTexel = physics_.Location("fieldTexel");
+    physicsLoc_.dt = physics_.Location("dt");
+    physicsLoc_.warm = physics_.Location("warm");
+    physicsLoc_.inertia = physics_.Location("inertia");
+    physicsLoc_.stage = physics_.Location("stage");
+    return true;
+}
+
+bool PhysicsField::CompileInertia() {
+    if (!CompilePassProgram(inertia_, kInertiaFS, InertiaUnits::kList)) return false;
+    inertiaLoc_.aspYX = inertia_.Location("aspYX");
+    return true;
+}
+
+bool PhysicsField::CreateGridTargets(const FrameContext& frame) {
+    const int width = frame.grid.width, height = frame.grid.height;
+    if (!physField_.side[0].Create(width, height, GL_RGBA16F) ||
+        !springField_.side[0].Create(width, height, GL_RGBA16F))
         return false;
-    physicsLoc_.fieldTexel = physicsProgram_.Location("fieldTexel");
-    physicsLoc_.dt = physicsProgram_.Location("dt");
-    physicsLoc_.warm = physicsProgram_.Location("warm");
-    physicsLoc_.inertia = physicsProgram_.Location("inertia");
-    physicsLoc_.stage = physicsProgram_.Location("stage");
+    if (inertiaFeature_ && !inertiaField_.Create(width, height, GL_RGBA16F)) return false;
+    ClearToTransparent(physField_.side[0], frame.host);
+    ClearToTransparent(springField_.side[0], frame.host);
+    if (!physField_.side[1].Create(width, height, GL_RGBA16F) ||
+        !springField_.side[1].Create(width, height, GL_RGBA16F))
+        return false;
+    ClearToTransparent(physField_.side[1], frame.host);
+    ClearToTransparent(springField_.side[1], frame.host);
+    warm_.Restart();
     return true;
 }
 
-bool FXBase::CompileInertiaProgram() {
-    if (!CompilePassProgram(inertiaProgram_, kInertiaFS, {{"physTex", 0}})) return false;
-    inertiaLoc_.aspYX = inertiaProgram_.Location("aspYX");
-    return true;
+void PhysicsField::ReleaseGridTargets() {
+    physField_.Release();
+    springField_.Release();
+    inertiaField_.Release();
 }
 
-void FXBase::RunPhysics(const FrameContext&, float inertia) {
+void PhysicsField::Run(FrameContext& frame) {
     // Both stages step from the same previous sides, so the spring velocity of
     // stage 0 and the displacement of stage 1 belong to one step.
     ffglex::RenderTarget* const outputs[2] = {&springField_.Next(), &physField_.Next()};
     for (int stage = 0; stage < 2; ++stage) {
-        ScopedPass pass(*outputs[stage], physicsProgram_, hostDrawFbo_, hostReadFbo_);
-        ffglex::ScopedSamplerBinding field(GL_TEXTURE0, maskField_.Current().Texture());
-        ffglex::ScopedSamplerBinding physics(GL_TEXTURE1, physField_.Current().Texture());
-        ffglex::ScopedSamplerBinding spring(GL_TEXTURE2, springField_.Current().Texture());
-        glUniform2f(physicsLoc_.fieldTexel, 1.0f / static_cast<float>(kFieldWidth),
-                    1.0f / static_cast<float>(fieldGridHeight_));
-        glUniform1f(physicsLoc_.dt, dt_);
-        glUniform1f(physicsLoc_.warm, physicsWarm_.Uniform());
-        glUniform1f(physicsLoc_.inertia, inertia);
+        ScopedPass pass(*outputs[stage], physics_, frame.host);
+        ffglex::ScopedSamplerBinding field(TextureUnit(PhysicsUnits::kField), frame.fields.mask);
+        ffglex::ScopedSamplerBinding physics(TextureUnit(PhysicsUnits::kPhysics), physField_.Current().Texture());
+        ffglex::ScopedSamplerBinding spring(TextureUnit(PhysicsUnits::kSpring), springField_.Current().Texture());
+        glUniform2f(physicsLoc_.fieldTexel, frame.grid.TexelX(), frame.grid.TexelY());
+        glUniform1f(physicsLoc_.dt, frame.dt);
+        glUniform1f(physicsLoc_.warm, warm_.Uniform());
+        glUniform1f(physicsLoc_.inertia, frame.inertia);
         glUniform1f(physicsLoc_.stage, static_cast<float>(stage));
-        quad_.Draw();
+        frame.quad->Draw();
     }
     physField_.Flip();
     springField_.Flip();
-    physicsWarm_.AfterDraw();
+    warm_.AfterDraw();
+    frame.fields.physics = physField_.Current().Texture();
+
+    if (frame.bigOutput && inertiaField_.IsValid()) {
+        if (frame.inertia > 0.0f) RunInertiaLowPass(frame);
+        // The main pass binds it on every big-output frame, whatever Inertia is.
+        frame.fields.inertia = inertiaField_.Texture();
+    }
 }
 
-void FXBase::RunInertiaLowPass(const FrameContext& frame) {
-    ScopedPass pass(inertiaField_, inertiaProgram_, hostDrawFbo_, hostReadFbo_);
-    ffglex::ScopedSamplerBinding physics(GL_TEXTURE0, physField_.Current().Texture());
-    glUniform1f(inertiaLoc_.aspYX,
-                static_cast<float>(frame.hostViewport[3]) / static_cast<float>(std::max(1, frame.hostViewport[2])));
-    quad_.Draw();
+void PhysicsField::RunInertiaLowPass(const FrameContext& frame) {
+    ScopedPass pass(inertiaField_, inertia_, frame.host);
+    ffglex::ScopedSamplerBinding physics(TextureUnit(InertiaUnits::kPhysics), physField_.Current().Texture());
+    const GLint* viewport = frame.host.viewport;
+    glUniform1f(inertiaLoc_.aspYX, static_cast<float>(viewport[3]) / static_cast<float>(std::max(1, viewport[2])));
+    frame.quad->Draw();
+}
+
+void PhysicsField::Release() {
+    physics_.Release();
+    inertia_.Release();
+    ReleaseGridTargets();
 }
 
 }  // namespace fx

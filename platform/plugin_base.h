@@ -7,7 +7,7 @@
 #include "platform/params.h"
 #include "platform/screen_quad.h"
 #include "platform/shader.h"
-#include "plugin/time_base.h"
+#include "platform/time_base.h"
 
 #include <memory>
 #include <string>

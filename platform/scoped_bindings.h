@@ -14,10 +14,7 @@ public:
         : restoreDraw_(restoreDraw), restoreRead_(restoreRead) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     }
-    ~ScopedFBOBinding() { EndScope(); }
-    void EndScope() {
-        if (ended_) return;
-        ended_ = true;
+    ~ScopedFBOBinding() {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, restoreDraw_);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, restoreRead_);
     }
@@ -26,25 +23,6 @@ public:
 
 private:
     GLuint restoreDraw_, restoreRead_;
-    bool ended_ = false;
-};
-
-// Selects a texture unit; selects unit 0 again at the end.
-class ScopedActiveTexture {
-public:
-    explicit ScopedActiveTexture(GLenum unit) { glActiveTexture(unit); }
-    ~ScopedActiveTexture() { glActiveTexture(GL_TEXTURE0); }
-    ScopedActiveTexture(const ScopedActiveTexture&) = delete;
-    ScopedActiveTexture& operator=(const ScopedActiveTexture&) = delete;
-};
-
-// Binds a 2D texture on the selected unit; binds texture 0 there at the end.
-class Scoped2DTextureBinding {
-public:
-    explicit Scoped2DTextureBinding(GLuint texture) { glBindTexture(GL_TEXTURE_2D, texture); }
-    ~Scoped2DTextureBinding() { glBindTexture(GL_TEXTURE_2D, 0); }
-    Scoped2DTextureBinding(const Scoped2DTextureBinding&) = delete;
-    Scoped2DTextureBinding& operator=(const Scoped2DTextureBinding&) = delete;
 };
 
 // Texture unit and texture together, unbound in the right order.

@@ -2,7 +2,7 @@
 
 #include "platform/gl_context_key.h"
 #include "platform/log.h"
-#include "plugin/program_cache.h"
+#include "platform/program_cache.h"
 
 namespace ffglex {
 namespace {
@@ -45,10 +45,8 @@ bool Shader::Compile(const char* vertex, const char* geometry, const char* fragm
 
     if (!CompileStage(GL_VERTEX_SHADER, vertex, &vertex_) ||
         (!Empty(geometry) && !CompileStage(GL_GEOMETRY_SHADER, geometry, &geometry_)) ||
-        (!Empty(fragment) && !CompileStage(GL_FRAGMENT_SHADER, fragment, &fragment_))) {
-        Release();
-        return false;
-    }
+        (!Empty(fragment) && !CompileStage(GL_FRAGMENT_SHADER, fragment, &fragment_)))
+        return Fail();
 
     program_ = glCreateProgram();
     for (GLuint id : {vertex_, geometry_, fragment_})
@@ -65,8 +63,7 @@ bool Shader::Compile(const char* vertex, const char* geometry, const char* fragm
         std::string log(static_cast<size_t>(length > 1 ? length : 1), '\0');
         glGetProgramInfoLog(program_, length, nullptr, &log[0]);
         LogError(StagePrefix(GL_FRAGMENT_SHADER), log.c_str());
-        Release();
-        return false;
+        return Fail();
     }
 
     for (GLuint* id : {&vertex_, &geometry_, &fragment_}) {
@@ -108,6 +105,13 @@ void Shader::Release() {
         program_ = 0;
     }
     locations_.clear();
+    failed_ = false;
+}
+
+bool Shader::Fail() {
+    Release();
+    failed_ = true;
+    return false;
 }
 
 void Shader::DeleteShaderIds() {

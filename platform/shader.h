@@ -27,10 +27,13 @@ public:
     bool Compile(const std::string& vertex, const std::string& fragment);
     bool Compile(const char* vertex, const char* geometry, const char* fragment);
 
-    // Drops the program (the cache deletes it with its last user) and shaders.
+    // Drops the program (the cache deletes it with its last user) and shaders,
+    // and forgets a failed compile.
     void Release();
 
     bool IsReady() const { return program_ != 0; }
+    // The last compile failed in a stage or the link, and nothing was released since.
+    bool HasFailed() const { return failed_; }
     GLuint GetGLID() const { return program_; }
 
     // Location by name, cached per program. For set-up code: per-frame code
@@ -46,9 +49,11 @@ public:
 private:
     bool CompileStage(GLenum stage, const char* text, GLuint* id);
     void DeleteShaderIds();
+    bool Fail();
 
     GLuint vertex_ = 0, geometry_ = 0, fragment_ = 0, program_ = 0;
     std::vector<std::string> varyings_;
+    bool failed_ = false;
     zyl::ProgramCacheEntry* entry_ = nullptr;
     std::vector<std::pair<std::string, GLint>> locations_;
 };

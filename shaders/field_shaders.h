@@ -2,23 +2,57 @@
 // Each is drawn with kPassVS over its whole target, so `uv` runs 0..1.
 #pragma once
 
+#include "shaders/sampler_units.h"
+
 namespace fx {
 
 // Mask extraction: input averaged over one field texel -> (mask, 0, 0, luma).
 extern const char* const kMaskFS;
+struct MaskUnits {
+    enum : int { kInput = 0 };
+    static constexpr SamplerUnit kList[] = {{"inputTexture", kInput}};
+};
 // Separable blur of the mask into g (small) and b (large); r and a pass through.
 extern const char* const kBlurFS;
+struct BlurUnits {
+    enum : int { kSource = 0 };
+    static constexpr SamplerUnit kList[] = {{"src", kSource}};
+};
 // Temporal smoothing of the blurred field, per channel.
 extern const char* const kFieldSmoothFS;
+struct FieldSmoothUnits {
+    enum : int { kCurrent = 0, kPrevious = 1 };
+    static constexpr SamplerUnit kList[] = {{"curTex", kCurrent}, {"prevTex", kPrevious}};
+};
 // Input stabiliser: damps alpha flicker, keeps colour where the input vanishes.
 extern const char* const kStabFS;
+struct StabUnits {
+    enum : int { kInput = 0, kPrevious = 1 };
+    static constexpr SamplerUnit kList[] = {{"inputTexture", kInput}, {"prevTex", kPrevious}};
+};
 // Motion field: (history, raw motion, luma, 1) on the field grid.
 extern const char* const kMotionFS;
+struct MotionUnits {
+    enum : int { kInput = 0, kPrevious = 1 };
+    static constexpr SamplerUnit kList[] = {{"inputTexture", kInput}, {"prevTex", kPrevious}};
+};
 // Reveal history at the stabiliser size: (history, raw motion, 0, 1).
 extern const char* const kRevealFS;
+struct RevealUnits {
+    enum : int { kCurrent = 0, kPrevious = 1, kHistory = 2 };
+    static constexpr SamplerUnit kList[] = {{"curTex", kCurrent}, {"prevTex", kPrevious}, {"histTex", kHistory}};
+};
 // Body velocity by optical flow and the damped spring it drives.
 extern const char* const kPhysicsFS;
+struct PhysicsUnits {
+    enum : int { kField = 0, kPhysics = 1, kSpring = 2 };
+    static constexpr SamplerUnit kList[] = {{"fieldTex", kField}, {"physTex", kPhysics}, {"physVTex", kSpring}};
+};
 // Nine-tap low-pass of the spring displacement for big outputs.
 extern const char* const kInertiaFS;
+struct InertiaUnits {
+    enum : int { kPhysics = 0 };
+    static constexpr SamplerUnit kList[] = {{"physTex", kPhysics}};
+};
 
 }  // namespace fx

@@ -5,6 +5,8 @@
 #include "host/session.h"
 #include "tests/support/gl_objects.h"
 #include "tests/support/pictures.h"
+#include "tests/support/shader_faults.h"
+#include "tests/support/texture_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,53 @@ TEST(LedFrameRender, BorderHoldsLedsAtThePitchInTheChosenColour) {
     }
 }
 
+// Glow on an opaque black picture: inside the box the LED colour rises
+// towards the edge as exp(30 outside) * Glow * 0.5 over the picture; in the
+// border each LED's halo, exp(-6 d) * Glow * 0.6, is all the alpha there is
+// between the dots (d > 0.32 of a pitch).
+TEST(LedFrameRender, GlowLightsTheBoxEdgeAndHalosTheLeds) {
+    const int W = 384, H = 216;
+    const float size = 40.0f;  // pitch 8 px
+    const auto led = Hsv2Rgb(0.1f, 0.3f, 1.0f);  // the default colour
+    const float cell = size / 1080.0f, aspect = float(W) / float(H);
+    for (float glow : {1.0f, 0.5f}) {
+        SCOPED_TRACE("Glow " + std::to_string(glow));
+        auto session = OpenSession(W, H);
+        ASSERT_TRUE(session);
+        host::Image black(96, 54);
+        for (size_t i = 3; i < black.rgba.size(); i += 4) black.rgba[i] = 255;
+        ASSERT_TRUE(session->SetInputPicture(black));
+        ASSERT_TRUE(session->RenderFrame(2.5, {{kGlow, glow}, {kSize, size}}));
+        const host::Image out = session->ReadOutput();
+
+        float worstBox = 0, worstHalo = 0, brightest = 0;
+        int halo = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const FramePoint p = Locate(x, y, W, H, 0.12f);
+                if (p.out < -1.5f / H) {
+                    const float light = std::exp(30.0f * p.out) * glow * 0.5f;
+                    for (int ch = 0; ch < 3; ++ch)
+                        worstBox = std::max(worstBox, std::fabs(Channel(out, x, y, ch) - std::min(1.0f, led[ch] * light)));
+                    worstBox = std::max(worstBox, std::fabs(Channel(out, x, y, 3) - 1.0f));
+                    brightest = std::max(brightest, Channel(out, x, y, 0));
+                } else if (p.out > 1.5f / H) {
+                    const float g[2] = {p.uv[0] * aspect / cell, p.uv[1] / cell};
+                    const float f[2] = {g[0] - std::floor(g[0]) - 0.5f, g[1] - std::floor(g[1]) - 0.5f};
+                    const float d = std::sqrt(f[0] * f[0] + f[1] * f[1]);
+                    if (d < 0.34f) continue;  // the dot and its edge
+                    worstHalo = std::max(worstHalo, std::fabs(Channel(out, x, y, 3) - std::exp(-6.0f * d) * glow * 0.6f));
+                    ++halo;
+                }
+            }
+        EXPECT_LE(worstBox, 2.5f / 255.0f);
+        EXPECT_GT(brightest, 0.35f * glow) << "the glow reaches the box edge";
+        EXPECT_GT(halo, 1000);
+        EXPECT_LE(worstHalo, 1.5f / 255.0f);
+        EXPECT_TRUE(session->TakeProblems().empty());
+    }
+}
+
 TEST(LedFrameRender, MixZeroReturnsTheInput) {
     const int W = 96, H = 54;
     host::Image picture = RampPicture(W, H);
@@ -242,6 +291,47 @@ TEST(LedFrameRender, ScaledRenderingGoesThroughAPooledTargetAndFillsTheViewport)
     const host::Image again = session->ReadOutput();
     EXPECT_EQ(again.rgba, full.rgba);
     EXPECT_TRUE(session->TakeProblems().empty());
+}
+
+// Without the scaled path -- the pool cannot make the render-size target, or
+// the blit program does not compile -- the main pass draws that frame straight
+// into the host framebuffer, as at "Full". A target that could not be made is
+// tried again next frame; a blit that failed to compile is not, until the
+// plug-in's GL is released and initialised again.
+TEST(LedFrameRender, ScaledRenderingFallsBackToFullSizeWithoutItsTargetOrBlit) {
+    if (!testsupport::TextureFaultsAvailable() || !testsupport::ShaderFaultsAvailable())
+        GTEST_SKIP() << "no driver interposition here";
+    const int W = 320, H = 180;
+    const host::Image picture = RampPicture(80, 45);
+    std::unique_ptr<host::Session> session = OpenSession(W, H);
+    auto atScale = [&](float option) { return session->RenderFrame(1.0, {{kGlow, 0.0f}, {kRenderScale, option}}); };
+    const float full = 1.0f, half = 3.0f;  // "Full", "50%": 160 x 90
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->SetInputPicture(picture));
+    ASSERT_TRUE(atScale(full));
+    const host::Image atFull = session->ReadOutput();
+
+    {
+        testsupport::ScopedFailingTextureSize noTarget(W / 2, H / 2);
+        ASSERT_TRUE(atScale(half));
+        EXPECT_EQ(noTarget.failed(), 1);
+        EXPECT_EQ(session->ReadOutput().rgba, atFull.rgba) << "drawn at full size";
+    }
+    ASSERT_TRUE(atScale(half));
+    EXPECT_NE(session->ReadOutput().rgba, atFull.rgba) << "the next frame is scaled again";
+    EXPECT_TRUE(session->TakeProblems().empty());
+    session.reset();
+
+    session = OpenSession(W, H);
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->SetInputPicture(picture));
+    testsupport::ScopedFailingShaderSource noBlit("fragColor = texture( src, uv );");
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(atScale(half));
+        EXPECT_EQ(session->ReadOutput().rgba, atFull.rgba) << "frame " << frame;
+    }
+    EXPECT_EQ(noBlit.refused(), 1) << "compiled once, not again";
+    session->TakeProblems();  // the refused compile is logged
 }
 
 }  // namespace

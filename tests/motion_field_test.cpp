@@ -86,6 +86,48 @@ TEST_F(MotionFieldTest, StillPictureFadesItsHistoryOnTheSixtyHertzTimeBase) {
     }
 }
 
+// Luma steps of a grey picture just below and above the detector's threshold
+// and its upper edge, for two Motion_Sens values: thr = mix(0.14, 0.012, sens)
+// and raw = smoothstep(thr, 2.5 thr + 0.02, |step|). Steps are whole 8-bit
+// levels, so the input holds them exactly.
+TEST_F(MotionFieldTest, RawMotionFollowsTheThresholdOfMotionSens) {
+    const struct {
+        float sens;
+        std::vector<int> steps;  // in 1/255: below thr, just above, middle, below and above the upper edge
+    } cases[] = {
+        {0.2f, {29, 33, 54, 77, 80}},  // thr 0.1144 (29.2 levels), upper 0.306 (78.0)
+        {0.9f, {6, 8, 14, 20, 22}},    // thr 0.0248 (6.3 levels), upper 0.082 (20.9)
+    };
+    const int base = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("Motion_Sens " + std::to_string(c.sens));
+        Open();
+        probe_->SetProbe(Probe::kMotion);
+        probe_->Set("Motion_Sens", c.sens);
+        const float thr = 0.14f + (0.012f - 0.14f) * c.sens;
+        auto grey = [](int level) {
+            const float v = static_cast<float>(level) / 255.0f;
+            return testsupport::SolidImage(960, 32, v, v, v, 1.0f);
+        };
+        for (int warm = 0; warm < 3; ++warm) ASSERT_TRUE(probe_->Frame(grey(base)));
+
+        int previous = base;
+        for (int step : c.steps) {
+            for (int level : {base + step, base}) {  // up, then back down by the same step
+                ASSERT_TRUE(probe_->Frame(grey(level)));
+                const float change = std::fabs(static_cast<float>(level - previous) / 255.0f);
+                const float want = Smoothstep(thr, thr * 2.5f + 0.02f, change);
+                // The previous luma is kept in half floats: 2.5e-4 times the slope of the smoothstep.
+                const float slope = 1.5f / (thr * 1.5f + 0.02f);
+                EXPECT_NEAR(probe_->Read().At(240, 8)[1], want, 2.5e-4f * slope + kHalfTolerance)
+                    << "step of " << step << " levels";
+                previous = level;
+            }
+        }
+        CloseProbe();
+    }
+}
+
 // A square moving over a black picture: raw motion exactly where the luma
 // changed between two frames, and a trail that spreads and fades behind it.
 TEST_F(MotionFieldTest, MovingSquareGivesRawMotionAlongItsEdgesAndATrail) {

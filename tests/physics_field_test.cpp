@@ -230,51 +230,56 @@ TEST_F(PhysicsFieldTest, WrapperDisplacesTheEffectByTheLowPassedSpringScaledByIn
 }
 
 // Above 4,000,000 render pixels the low-pass is made once per frame on the
-// field grid (kInertiaFS) and the wrapper reads it between its texels; at
-// 2000 x 2000 exactly the wrapper takes the nine taps itself. All three runs
-// below have a 480 x 480 field grid and see the same swing, so the spring
-// field read at 480 x 480 predicts both.
-TEST_F(PhysicsFieldTest, BigOutputsReadTheLowPassFromTheInertiaField) {
-    const int frames = 12;
-    Open(ZYLI_PROBE_INERTIA_PLUGIN_PATH, 480, 480);
-    probe_->SetProbe(InertiaProbe::kDisplacement);
-    Swing(*probe_, frames, 960, 960);
-    const SpringField spring{probe_->Read()};
-    CloseProbe();
+// field grid (kInertiaFS) and the wrapper reads it between its texels; at or
+// below it the wrapper takes the nine taps itself. Each output below sees the
+// same swing as a small reference run on the same field grid, so the spring
+// field read from that run predicts it.
+class BigOutputTest : public PhysicsFieldTest {
+protected:
+    // The reference spring field for a viewport with `height / width` aspect.
+    SpringField Reference(int gridHeight) {
+        Open(ZYLI_PROBE_INERTIA_PLUGIN_PATH, 480, gridHeight);
+        probe_->SetProbe(InertiaProbe::kDisplacement);
+        Swing(*probe_, kFrames, 960, 2 * gridHeight);
+        SpringField spring{probe_->Read()};
+        CloseProbe();
+        return spring;
+    }
 
-    for (int width : {2000, 2001}) {
-        SCOPED_TRACE(std::to_string(width) + " x 2000");
-        const bool big = width == 2001;
-        const double aspect = 2000.0 / width;
-        Open(ZYLI_PROBE_INERTIA_PLUGIN_PATH, width, 2000);
+    void CheckDisplacement(const SpringField& spring, int width, int height, bool big) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const int gridWidth = spring.texels.width, gridHeight = spring.texels.height;
+        const double aspect = static_cast<double>(height) / width;
+        Open(ZYLI_PROBE_INERTIA_PLUGIN_PATH, width, height);
         probe_->Set("Render_Scale", 1.0f);  // "Full": the render size is the viewport
         probe_->SetProbe(InertiaProbe::kPre);
-        Swing(*probe_, 1, 960, 960);
-        EXPECT_EQ(probe_->Read().At(1000, 1000)[0], big ? 1.0f : 0.0f) << "fxInertiaPre";
+        Swing(*probe_, 1, 960, 2 * gridHeight);
+        EXPECT_EQ(probe_->Read().At(width / 2, height / 2)[0], big ? 1.0f : 0.0f) << "fxInertiaPre";
         probe_->SetProbe(InertiaProbe::kDisplacement);
-        for (int frame = 2; frame <= frames; ++frame) {
+        for (int frame = 2; frame <= kFrames; ++frame) {
             const double cx = 960 * 0.3 + 960 * 0.04 * std::sin(6.2831853 * 1.6 * frame / 60.0);
-            ASSERT_TRUE(probe_->Frame(Disc(960, 960, cx, 480.0, 288.0)));
+            ASSERT_TRUE(probe_->Frame(Disc(960, 2 * gridHeight, cx, gridHeight, 0.6 * gridHeight)));
         }
         const testsupport::Pixels out = probe_->Read();
         CloseProbe();
 
         // The inertia field: the low-pass at each texel centre, kept in half floats.
-        testsupport::Pixels lowPassed{480, 480, std::vector<float>(480 * 480 * 4, 0.0f)};
+        testsupport::Pixels lowPassed{gridWidth, gridHeight, std::vector<float>(size_t(gridWidth) * gridHeight * 4)};
         if (big)
-            for (int j = 0; j < 480; ++j)
-                for (int i = 0; i < 480; ++i) {
-                    const std::array<double, 2> dm = spring.LowPass((i + 0.5) / 480.0, (j + 0.5) / 480.0, aspect);
-                    lowPassed.rgba[(size_t(j) * 480 + size_t(i)) * 4] = static_cast<float>(dm[0]);
-                    lowPassed.rgba[(size_t(j) * 480 + size_t(i)) * 4 + 1] = static_cast<float>(dm[1]);
+            for (int j = 0; j < gridHeight; ++j)
+                for (int i = 0; i < gridWidth; ++i) {
+                    const std::array<double, 2> dm =
+                        spring.LowPass((i + 0.5) / gridWidth, (j + 0.5) / gridHeight, aspect);
+                    lowPassed.rgba[(size_t(j) * gridWidth + size_t(i)) * 4] = static_cast<float>(dm[0]);
+                    lowPassed.rgba[(size_t(j) * gridWidth + size_t(i)) * 4 + 1] = static_cast<float>(dm[1]);
                 }
         const SpringField inertiaField{lowPassed};
 
         double largest = 0.0;
         int misses = 0;
-        for (int y = 10; y < 2000; y += 20)
+        for (int y = 10; y < height; y += 20)
             for (int x = 10; x < width; x += 20) {
-                const double u = (x + 0.5) / width, v = (y + 0.5) / 2000.0;
+                const double u = (x + 0.5) / width, v = (y + 0.5) / height;
                 const std::array<double, 2> dm =
                     big ? std::array<double, 2>{inertiaField.Sample(u, v, 0), inertiaField.Sample(u, v, 1)}
                         : spring.LowPass(u, v, aspect);
@@ -288,6 +293,22 @@ TEST_F(PhysicsFieldTest, BigOutputsReadTheLowPassFromTheInertiaField) {
         EXPECT_EQ(misses, 0);
         EXPECT_GT(largest, 0.005) << "the swing displaces the effect";
     }
+
+    static constexpr int kFrames = 12;
+};
+
+// 2000 x 2000 is exactly 4,000,000 pixels (not big); 2001 x 2000 is. Both have a 480 x 480 grid.
+TEST_F(BigOutputTest, BigOutputsReadTheLowPassFromTheInertiaField) {
+    const SpringField spring = Reference(480);
+    CheckDisplacement(spring, 2000, 2000, false);
+    CheckDisplacement(spring, 2001, 2000, true);
+}
+
+// A wide big output (grid 480 x 132): the low-pass disc is round on the
+// picture, so its taps reach 0.275 as far across the field as up it.
+TEST_F(BigOutputTest, WideBigOutputsScaleTheLowPassAcrossByTheViewportAspect) {
+    const SpringField spring = Reference(132);
+    CheckDisplacement(spring, 4000, 1100, true);
 }
 
 }  // namespace

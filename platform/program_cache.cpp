@@ -1,4 +1,4 @@
-#include "plugin/program_cache.h"
+#include "platform/program_cache.h"
 
 #include "platform/gl.h"
 

@@ -1,4 +1,4 @@
-#include "plugin/time_base.h"
+#include "platform/time_base.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,0 +1,29 @@
+// The way back from a scaled render: the render-scale target, held in the
+// shared pool, and the blit whose linear filtering scales it up to the host
+// viewport.
+#pragma once
+
+#include "framework/pass_family.h"
+#include "framework/shared_target_pool.h"
+#include "platform/shader.h"
+
+namespace fx {
+
+class BlitPass final : public PassFamily {
+public:
+    // The render-scale target at the render size, or null when the blit
+    // program or the target cannot be had this frame (the main pass then draws
+    // straight into the host's framebuffer).
+    const ffglex::RenderTarget* Destination(const FrameContext& frame);
+
+    // Draws the render-scale target into the host's framebuffer.
+    void Run(FrameContext& frame) override;
+    // Releases the program (forgetting a failed compile) and gives the target back to the pool.
+    void Release() override;
+
+private:
+    ffglex::Shader program_;
+    SharedTargetSlot slot_;
+};
+
+}  // namespace fx

@@ -1,0 +1,47 @@
+// The physics field: body velocity by optical flow on the smoothed mask field
+// and the damped spring its acceleration drives; for big outputs also the
+// once-per-frame low-pass of the spring displacement that the wrapper reads.
+#pragma once
+
+#include "framework/pass_family.h"
+#include "framework/ping_pong.h"
+#include "platform/render_target.h"
+#include "platform/shader.h"
+
+namespace fx {
+
+class PhysicsField final : public PassFamily {
+public:
+    // Generic inertia: the effect leaves the displacement to the wrapper, so
+    // the inertia field exists.
+    void EnableInertiaField() { inertiaFeature_ = true; }
+
+    bool CompilePhysics();
+    bool CompileInertia();
+    bool CreateGridTargets(const FrameContext& frame);
+    void ReleaseGridTargets();
+
+    // Reads frame.fields.mask; publishes frame.fields.physics and .inertia.
+    void Run(FrameContext& frame) override;
+    void Release() override;
+
+private:
+    struct PhysicsLocations {
+        GLint fieldTexel = -1, dt = -1, warm = -1, inertia = -1, stage = -1;
+    };
+    struct InertiaLocations {
+        GLint aspYX = -1;
+    };
+
+    void RunInertiaLowPass(const FrameContext& frame);
+
+    bool inertiaFeature_ = false;
+    ffglex::Shader physics_, inertia_;
+    PhysicsLocations physicsLoc_;
+    InertiaLocations inertiaLoc_;
+    PingPong physField_, springField_;
+    ffglex::RenderTarget inertiaField_;
+    WarmUp warm_;
+};
+
+}  // namespace fx
