@@ -1,0 +1,7 @@
+# Sourced by the sanitizer and fuzz scripts: every finding stops the process
+# with a report; leaks are checked at exit, except the driver's own.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan-driver.supp:print_suppressions=0"
+export MESA_SHADER_CACHE_DISABLE=true
