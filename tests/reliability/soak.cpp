@@ -47,18 +47,20 @@ public:
         if (!OpenContext()) return 1;
         rssStart_ = reliability::ResidentBytes();
         objectsStart_ = Count(baseline_);
-        const int warmUp = options_.frames / 4;
+        // Five stretches, between them re-initialisation and a fresh context,
+        // each twice; memory is flat when the second pair adds nothing.
+        const int stretch = std::max(1, options_.frames / 5);
         for (int frame = 0; frame < options_.frames && faults_ < 5; ++frame) {
-            if (frame == options_.frames / 2) Reinitialise();
-            if (frame == options_.frames * 3 / 4) FreshContext();
-            if (frame == options_.frames / 3) time_ = 4096.0 - 0.5;  // cross the wrap on the host clock
+            if (frame == stretch || frame == 3 * stretch) Reinitialise();
+            if (frame == 2 * stretch || frame == 4 * stretch) FreshContext();
+            if (frame == stretch * 3 / 2) time_ = 4096.0 - 0.5;  // cross the wrap on the host clock
             StepClock();
             if (random_() % 60 == 0) ResizeAll();
             for (size_t i = 0; i < instances_.size(); ++i) RenderInstance(i);
             ++frames_;
-            if (frame + 1 == warmUp) {
+            if (frame + 1 == 3 * stretch) {
                 rssWarm_ = reliability::ResidentBytes();
-                objectsWarm_ = Count(testsupport::GLObjects::Snapshot());
+                objectsWarm_ = Count(PluginObjects());
             }
         }
         const bool clean = CloseContext();
@@ -67,7 +69,7 @@ public:
         const double mb = 1.0 / (1024.0 * 1024.0);
         std::printf("soak: %d frames x %d instances = %ld instance frames, seed %u\n", frames_, options_.instances,
                     instanceFrames_, options_.seed);
-        std::printf("soak: GL objects: start %zu, after warm-up %zu (instances live), end %zu\n", objectsStart_,
+        std::printf("soak: plug-in GL objects: start %zu, after warm-up %zu (instances live), end %zu\n", objectsStart_,
                     objectsWarm_, objectsEnd_);
         std::printf("soak: resident memory: start %.1f MB, after warm-up %.1f MB, end %.1f MB\n",
                     double(rssStart_) * mb, double(rssWarm_) * mb, double(rssEnd) * mb);
@@ -111,7 +113,7 @@ private:
         // The baseline is the harness's own objects, before any instance.
         session_->RemoveInstance(session_->instance());
         session_->plugin().Deinitialise();
-        baseline_ = testsupport::GLObjects::Snapshot();
+        baseline_ = PluginObjects();
         session_->plugin().Initialise();
         parameters_ = reliability::ReadParameters(session_->plugin());
         host::Image picture(size_.width, size_.height);
@@ -129,12 +131,21 @@ private:
         instances_.clear();
         session_->plugin().Deinitialise();
         CheckCalls("closing");
-        const testsupport::GLObjects now = testsupport::GLObjects::Snapshot();
+        const testsupport::GLObjects now = PluginObjects();
         objectsEnd_ = Count(now);
         const std::string left = now.Beyond(baseline_);
         if (!left.empty()) std::fprintf(stderr, "soak: left behind: %s\n", left.c_str());
         session_->plugin().Initialise();
         return left.empty();
+    }
+
+    // Live GL objects but the harness's own framebuffer and textures.
+    testsupport::GLObjects PluginObjects() const {
+        testsupport::GLObjects o = testsupport::GLObjects::Snapshot();
+        o.framebuffers.erase(session_->output().id());
+        o.textures.erase(session_->output().textureId());
+        o.textures.erase(session_->input().id());
+        return o;
     }
 
     void MakeInstances() {
@@ -179,7 +190,7 @@ private:
     }
 
     void StepClock() {
-        const uint32_t r = random_() % 200;
+        const auto r = random_() % 200;
         if (r < 4) return;                                       // a stall: the same time again
         if (r < 6) time_ = std::max(0.0, time_ - double(random_() % 600) / 60.0);  // the host rewinds
         else time_ += 1.0 / 60.0;
@@ -211,7 +222,7 @@ private:
                 v = float(random_() % 2);
             } else {
                 const float span = p.max - p.min;
-                const uint32_t r = random_() % 16;
+                const auto r = random_() % 16;
                 if (r == 0) v = p.min;
                 else if (r == 1) v = p.max;
                 else v = std::min(p.max, std::max(p.min, v + span * (float(int(random_() % 201) - 100) / 1000.0f)));
