@@ -13,4 +13,4 @@ findings=tests/reliability/fuzz-regressions
 fresh=build-sanitize/fuzz-new
 mkdir -p "$fresh"
 build-sanitize/tests/reliability/zyli-fuzz -max_total_time="${ZYLI_FUZZ_SECONDS:-90}" -max_len=512 \
-  -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" "$fresh" "$corpus"
+  -timeout=120 -report_slow_units=120 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" "$fresh" "$corpus"

@@ -8,6 +8,7 @@ packages=(
   libglew-dev libegl-dev libgl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libbenchmark-dev libstb-dev ffmpeg
   binutils
+  clang-14 libclang-rt-14-dev
 )
 if [[ "${ZYLI_WINDOWS:-1}" == 1 ]]; then
   packages+=(g++-mingw-w64-x86-64 wine wine64 xvfb xauth zip dpkg-dev)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds the Linux plug-in, harness,
-# tools and tests, runs them with CTest, then cross-builds the Windows DLL and
-# runs its tests under Wine.
+# tools and tests, runs them with CTest (the soak run among them), runs them
+# again built with ASan and UBSan, fuzzes the host boundary for a bounded time,
+# then cross-builds the Windows DLL and runs its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,11 @@ export MESA_SHADER_CACHE_DISABLE=true
 scripts/install-deps.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+if [[ "${ZYLI_SANITIZE:-1}" == 1 ]]; then
+  scripts/sanitize.sh
+  scripts/fuzz.sh
+fi
 
 if [[ "${ZYLI_WINDOWS:-1}" == 1 ]]; then
   tests/windows/run-all.sh

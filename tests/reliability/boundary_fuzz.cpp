@@ -267,7 +267,8 @@ void Setup(World& w) {
     std::string error;
     w.session = host::Session::Create(options, &error);
     if (!w.session) Fail("no session: " + error);
-    w.session->RemoveInstance(w.session->instance());
+    // The session's own instance stays, out of the fuzzer's reach: it keeps the
+    // shared programs linked, so an input does not pay for compiling them.
     host::Image picture(20, 12);
     for (size_t i = 0; i < picture.rgba.size(); ++i) picture.rgba[i] = static_cast<uint8_t>(i * 37 % 251);
     for (int y = 0; y < picture.height; ++y)
