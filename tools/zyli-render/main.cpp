@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
         std::fputs(zr::HelpText().c_str(), stdout);
         return zr::kExitOk;
     }
+    if (options.version) {
+        std::puts("zyli-render " ZYLI_RENDER_VERSION);
+        return zr::kExitOk;
+    }
 
     // A dead encoder must show up as a failed write, not kill us mid-file.
     std::signal(SIGPIPE, SIG_IGN);
@@ -34,10 +38,12 @@ int main(int argc, char** argv) {
     sigemptyset(&stop.sa_mask);
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGHUP, &stop, nullptr);  // the terminal closed: clean up as for Ctrl-C
 
     const zr::RunReport report = options.list ? zr::RunList(options) : zr::RunRender(options, &gInterrupted);
     if (!options.quiet)
         for (const std::string& line : report.warnings) std::fprintf(stderr, "zyli-render: warning: %s\n", line.c_str());
+    if (!options.quiet && !report.summary.empty()) std::fprintf(stderr, "zyli-render: %s\n", report.summary.c_str());
     if (report.exitCode != zr::kExitOk) std::fprintf(stderr, "zyli-render: error: %s\n", report.error.c_str());
     return report.exitCode;
 }
