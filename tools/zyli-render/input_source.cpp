@@ -144,6 +144,7 @@ public:
         *premultiplied = current_;
         return true;
     }
+    bool decodesToItsEnd() const override { return true; }
     bool ended() const override { return ended_; }
     std::string EndWarning() const override {
         const int promised = FramesFrom(start_, rate_);

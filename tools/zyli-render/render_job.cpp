@@ -156,7 +156,7 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
     const int total = FrameCount(options, *input, rate);
     if (total < 1)
         return Failed(kExitUsage, "cannot tell how long " + input->description() + " is: give --frames or --duration");
-    const bool untilInputEnds = LengthFromInput(options);
+    const bool untilInputEnds = LengthFromInput(options) && input->decodesToItsEnd();
     host::SessionOptions sessionOptions;
     sessionOptions.pluginPath = pluginPath.find('/') == std::string::npos ? "./" + pluginPath : pluginPath;
     sessionOptions.width = width;
