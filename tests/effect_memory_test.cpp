@@ -267,4 +267,55 @@ TEST_F(EffectMemory, StateIteratesAndFollowsTheClock) {
     EXPECT_EQ(s, (Rgba{0.0f, 64992.0f, 0.5f, 1.0f}));
 }
 
+// A memory target that cannot be made skips its pass and leaves its samplers
+// unbound for that frame; the next frame makes it and runs.
+TEST_F(EffectMemory, ATargetThatCannotBeMadeSkipsItsPassForOneFrame) {
+    if (!testsupport::TextureFaultsAvailable()) GTEST_SKIP() << "no driver interposition here";
+    const float red = 200.0f / 255.0f;
+    const struct {
+        const char* config;
+        int width, height, skip;  // the allocation that fails
+        MemoryProbe what;
+        Rgba recovered;
+    } cases[] = {
+        {"echoes=4", 32, 18, 0, kEchoTap, {red, 0.0f, 0.0f, 1.0f}},
+        {"echoes=4", 32, 18, 2, kEchoTap, {red, 0.0f, 0.0f, 1.0f}},  // the third of the ring
+        {"pre", 64, 36, 0, kPre, {64.0f, 36.0f, 64.0f, 36.0f}},
+        {"state=1", 64, 36, 0, kState, {0.0f, 1.0f / 60.0f, 1.0f, 0.0f}},
+        {"state=1", 64, 36, 1, kState, {0.0f, 1.0f / 60.0f, 1.0f, 0.0f}},  // the pair's second side
+    };
+    const host::Image picture = testsupport::SolidImage(64, 36, red, 0.0f, 0.0f, 1.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.config << ", allocation " << c.skip);
+        Open(c.config, 64, 36);
+        probe_->Set("Probe", static_cast<float>(c.what));
+        ASSERT_TRUE(probe_->session().SetInputPicture(picture));  // the host's texture is not the one to fail
+        {
+            testsupport::ScopedFailingTextureSize failing(c.width, c.height, c.skip, 1);
+            ASSERT_TRUE(probe_->Frame(picture));
+            // An unbound sampler reads the incomplete default texture: (0, 0, 0, 1).
+            EXPECT_EQ(Centre(), (Rgba{0.0f, 0.0f, 0.0f, 1.0f}));
+            EXPECT_EQ(failing.failed(), 1);
+        }
+        ASSERT_TRUE(probe_->Frame(picture));
+        const Rgba next = Centre();
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(next[i], c.recovered[i], 1e-5f) << "channel " << i;
+        CloseProbe();
+    }
+}
+
+// The shipped effect asks for no memory: beyond the host's framebuffer it
+// makes only the field grid's eleven (mask 4, motion 2, physics 4, inertia 1).
+TEST(LedFrameMemory, MakesNoMemoryTarget) {
+    std::string error;
+    auto probe = testsupport::ProbeSession::Open(ZYLI_PLUGIN_PATH, 320, 180, &error);
+    ASSERT_TRUE(probe) << error;
+    const auto before = testsupport::GLObjects::Snapshot();
+    for (int f = 0; f < 3; ++f) ASSERT_TRUE(probe->Frame(testsupport::SolidImage(320, 180, 0.5f, 0.2f, 0.1f, 1.0f)));
+    EXPECT_EQ(testsupport::GLObjects::Snapshot().framebuffers.size(), before.framebuffers.size() + 11)
+        << testsupport::GLObjects::Snapshot().Beyond(before);
+    probe->session().Close();
+    EXPECT_TRUE(probe->TakeProblems().empty());
+}
+
 }  // namespace
