@@ -8,7 +8,7 @@
 namespace fx {
 
 void EchoHistory::Enable(int count, float scale, float interval) {
-    count_ = std::clamp(count, 1, kMaxEchoes);
+    count_ = std::clamp(count, 0, kMaxEchoes);  // 0 leaves history off
     scale_ = scale;
     interval_ = interval;
 }

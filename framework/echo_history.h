@@ -14,7 +14,7 @@ class EchoHistory final : public PassFamily {
 public:
     static constexpr int kMaxEchoes = 4;
 
-    // `count` is kept within 1..4: the ring has four targets and four samplers.
+    // `count` is kept within 0..4 (0: off): the ring has four targets and four samplers.
     void Enable(int count, float scale, float interval);
     bool IsEnabled() const { return count_ > 0; }
 
