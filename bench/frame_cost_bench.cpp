@@ -144,28 +144,15 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-// One benchmark per output size: frames of the plug-in at defaults, with the
-// counters of forbidden calls per frame (all must stay 0).
-void BM_Frame(benchmark::State& state) {
-    setenv("FX_DEMO_CLOCK", "1", 1);
-    auto session = bench::OpenSession(state, ZYLI_PLUGIN_PATH, static_cast<int>(state.range(0)),
-                                      static_cast<int>(state.range(1)), 640, 360);
-    if (!session) return;
-    g_pluginBase = bench::PluginBase(*session);
-
-    // Render_Scale option; with range(3) set, also Scope "Person" and
-    // Motion_Mode "Motion": the stabiliser and the reveal history run too.
-    const float renderScale = static_cast<float>(state.range(2));
-    const float every = state.range(3) ? 1.0f : 0.0f;
-    const host::ParameterValue look[] = {{21, renderScale}, {18, every}, {7, every}};
-    host::FrameSettings frame;
-    frame.parameters = look;
-    frame.parameterCount = 3;
+// Frames of an open session with the counters of forbidden calls per frame
+// (all must stay 0).
+void CountFrames(benchmark::State& state, host::Session& session, host::FrameSettings& frame) {
+    g_pluginBase = bench::PluginBase(session);
     double t = 0.0;
     // Warm-up: targets, lazily compiled programs and pooled targets appear here.
     for (int i = 0; i < 3; ++i) {
         frame.time = t += 1.0 / 60.0;
-        session->RenderFrame(frame);
+        session.RenderFrame(frame);
     }
     glFinish();
 
@@ -174,7 +161,7 @@ void BM_Frame(benchmark::State& state) {
     for (auto _ : state) {
         g_counting = true;
         frame.time = t += 1.0 / 60.0;
-        const bool ok = session->RenderFrame(frame);
+        const bool ok = session.RenderFrame(frame);
         g_counting = false;
         glFinish();  // the host's, outside the counted window: include GPU time
         if (!ok) state.SkipWithError("frame failed");
@@ -188,7 +175,36 @@ void BM_Frame(benchmark::State& state) {
     state.counters["stateQueries/frame"] = static_cast<double>(g_stateQueries) / n;
     if (g_pluginAllocations || g_uniformLookups || g_readBacks || g_queryWaits)
         state.SkipWithError("the frame path allocated, looked up a uniform, read back or waited");
-    session->Close();
+    session.Close();
+}
+
+// One benchmark per output size: frames of the plug-in at defaults.
+void BM_Frame(benchmark::State& state) {
+    setenv("FX_DEMO_CLOCK", "1", 1);
+    auto session = bench::OpenSession(state, ZYLI_PLUGIN_PATH, static_cast<int>(state.range(0)),
+                                      static_cast<int>(state.range(1)), 640, 360);
+    if (!session) return;
+
+    // Render_Scale option; with range(3) set, also Scope "Person" and
+    // Motion_Mode "Motion": the stabiliser and the reveal history run too.
+    const float renderScale = static_cast<float>(state.range(2));
+    const float every = state.range(3) ? 1.0f : 0.0f;
+    const host::ParameterValue look[] = {{21, renderScale}, {18, every}, {7, every}};
+    host::FrameSettings frame;
+    frame.parameters = look;
+    frame.parameterCount = 3;
+    CountFrames(state, *session, frame);
+}
+
+// A test effect with echoes, pre-pass and three state iterations a frame.
+void BM_MemoryFrame(benchmark::State& state) {
+    setenv("FX_DEMO_CLOCK", "1", 1);
+    setenv("ZYLI_MEMORY_PROBE", "echoes=4 pre state=3", 1);
+    auto session = bench::OpenSession(state, ZYLI_PROBE_MEMORY_PLUGIN_PATH, static_cast<int>(state.range(0)),
+                                      static_cast<int>(state.range(1)), 640, 360);
+    if (!session) return;
+    host::FrameSettings frame;
+    CountFrames(state, *session, frame);
 }
 
 }  // namespace
@@ -197,5 +213,6 @@ void BM_Frame(benchmark::State& state) {
 BENCHMARK(BM_Frame)->Args({640, 360, 0, 0})->Args({640, 360, 0, 1})->Args({1280, 720, 0, 0})
     ->Args({1920, 1080, 0, 0})->Args({1920, 1080, 3, 0})->Args({1920, 1080, 3, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MemoryFrame)->Args({640, 360})->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();

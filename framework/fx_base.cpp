@@ -79,14 +79,26 @@ void FXBase::Setup(const std::string& fragmentText, bool studioSwitch, int autoM
 
     const MainTextSwitches switches{genericInertia_, studioSwitch, motionRevealFeature_, brandFlag_};
     SetFragmentShader(AssembleMainText(effectText, switches));
+    if (prePass_.IsEnabled()) preText_ = AssemblePreText(effectText);
+    if (statePass_.IsEnabled()) stateText_ = AssembleStateText(effectText);
 }
+
+void FXBase::EnableHistory(int count, float scale, float interval) { echoes_.Enable(count, scale, interval); }
+
+void FXBase::EnablePre(float scale, int maxArea, int fixedWidth, int fixedHeight) {
+    prePass_.Enable(scale, maxArea, MemorySize{fixedWidth, fixedHeight});
+}
+
+void FXBase::EnableState(float scale, int iterations) { statePass_.Enable(scale, iterations); }
 
 FFResult FXBase::Init() {
     mainPass_.Resolve(shader_);
     // The internal programs in their fixed order; the first failure fails Init.
     const bool compiled = maskField_.CompileExtraction() && maskField_.CompileBlur() &&
                           (!motionFeature_ || motionField_.Compile()) &&
-                          // state, pre-pass and echo copy programs come here
+                          (!statePass_.IsEnabled() || statePass_.Compile(*this, stateText_)) &&
+                          (!prePass_.IsEnabled() || prePass_.Compile(*this, preText_)) &&
+                          (!echoes_.IsEnabled() || echoes_.Compile()) &&
                           physicsField_.CompilePhysics() && stabiliser_.Compile() && maskField_.CompileSmoothing() &&
                           (!genericInertia_ || physicsField_.CompileInertia());
     return compiled ? ffgl::kSuccess : ffgl::kFail;
@@ -98,6 +110,9 @@ void FXBase::Clean() {
     maskField_.Release();
     motionField_.Release();
     physicsField_.Release();
+    echoes_.Release();
+    prePass_.Release();
+    statePass_.Release();
     perf_.Release();
     recordedGrid_ = FieldGrid{};
 }

@@ -41,6 +41,8 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
     FrameContext fc;
     fc.quad = &quad_;
     fc.params = &params_;
+    fc.plugin = this;
+    fc.now = hostTime_;
     fc.hostTexture = input.handle;
     fc.currentInput = input.handle;
     fc.hostTextureWidth = std::max(1u, input.hardwareWidth);
@@ -88,17 +90,21 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
     diag::PassTimerBegin(diag::kFields);
     maskField_.Run(fc);
     if (motionFeature_) motionField_.Run(fc);
-    fc.dt = stepClock_.Step(hostTime_);
+    fc.dt = stepClock_.Step(fc.now);
     fc.inertia = p.Read(p.inertia, 1.0f);
     physicsField_.Run(fc);
 
     fc.host.RestoreViewport();
     AfterFieldPasses();
 
-    // ---- effect memory (echoes, pre-pass, state): this effect uses none
+    // ---- effect memory, for effects that asked for it
+    fc.beatClockBefore = mainPass_.BeatClockBefore(barPhase_);
     diag::PassTimerBegin(diag::kHist);
+    if (echoes_.IsEnabled()) echoes_.Run(fc);
     diag::PassTimerBegin(diag::kPre);
+    if (prePass_.IsEnabled()) prePass_.Run(fc);
     diag::PassTimerBegin(diag::kState);
+    if (statePass_.IsEnabled()) statePass_.Run(fc);
 
     // ---- main: into the render-scale target when the output is scaled and the
     // blit is ready, else straight into the host framebuffer.
