@@ -254,11 +254,14 @@ protected:
     }
 
     // Runs and expects success with only the summary line on stderr (no
-    // terminal: no progress bar); returns that line.
+    // terminal: no progress bar), or nothing at all with --quiet; returns it.
     std::string RunOk(const std::vector<std::string>& args) {
         const ProcessResult r = Run(args);
         EXPECT_EQ(r.exitCode, 0) << Describe(args, r);
-        EXPECT_TRUE(std::regex_match(r.err, std::regex("zyli-render: wrote '[^\n]*\n"))) << Describe(args, r);
+        const bool quiet = std::find(args.begin(), args.end(), "-q") != args.end() ||
+                           std::find(args.begin(), args.end(), "--quiet") != args.end();
+        if (quiet) EXPECT_EQ(r.err, "") << Describe(args, r);
+        else EXPECT_TRUE(std::regex_match(r.err, std::regex("zyli-render: wrote '[^\n]*\n"))) << Describe(args, r);
         return r.err;
     }
 
