@@ -3,6 +3,7 @@
 #include "platform/gl_context_key.h"
 #include "platform/log.h"
 #include "platform/program_cache.h"
+#include "platform/shader_log.h"
 
 namespace ffglex {
 namespace {
@@ -88,7 +89,7 @@ bool Shader::CompileStage(GLenum stage, const char* text, GLuint* id) {
     glGetShaderiv(*id, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<size_t>(length > 1 ? length : 1), '\0');
     glGetShaderInfoLog(*id, length, nullptr, &log[0]);
-    LogError(StagePrefix(stage), log.c_str());
+    LogError(StagePrefix(stage), NameSourceStrings(log.c_str(), text).c_str());
     return false;
 }
 
