@@ -102,8 +102,11 @@ TEST_F(InstantiationTest, CompileErrorNamesTheEffectLine) {
         EXPECT_EQ(failing.refused(), 1);
     }
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("effect line " + std::to_string(line) + "("), std::string::npos) << log;
-    EXPECT_NE(log.find("noSuchName"), std::string::npos) << log;
+    const size_t error = log.find("noSuchName");
+    ASSERT_NE(error, std::string::npos) << log;
+    const size_t lineStart = log.rfind('\n', error) == std::string::npos ? 0 : log.rfind('\n', error) + 1;
+    const std::string message = log.substr(lineStart, log.find('\n', error) - lineStart);
+    EXPECT_NE(message.find("effect line " + std::to_string(line) + "("), std::string::npos) << log;
 }
 
 }  // namespace

@@ -210,39 +210,45 @@ testsupport::MaskField FieldOf(const host::Image& picture) {
     return field;
 }
 
-// The LED Frame over an opaque lower-right quadrant on transparency, keyed by
-// alpha. Output pixels sit on field texels (480 x 270 from a 960 x 540 input),
-// and the inset picture is stretched away from the centre, so around the
+// The LED Frame over a lower-right quadrant on transparency, keyed by alpha.
+// Output pixels sit on field texels (480 x 270 from a 960 x 540 input), and
+// the inset picture is stretched away from the centre, so around the
 // quadrant's corner each pixel's own colour is the quadrant's colour while
 // the field there slopes in x and in y. The field's values come from the
 // framework (the mask field's own tests pin them): the formula is worked out
-// here on exactly what vol3D reads.
+// here on exactly what vol3D reads. An opaque quadrant shades fully; a faint
+// veil (alpha 0.1) lies inside the silhouette's fade-in, where the shading
+// only partly applies.
 TEST(Volume3D, ShadesACutOutCornerByItsFormula) {
-    host::Image picture(960, 540);
-    for (int y = 0; y < 270; ++y)
-        for (int x = 480; x < 960; ++x) testsupport::PutPixel(picture, x, y, 0.8f, 0.5f, 0.3f, 1.0f);
-    const uint8_t* stored = picture.Pixel(700, 100);
-    const Vec3 colour = {stored[0] / 255.0, stored[1] / 255.0, stored[2] / 255.0};
-    const testsupport::MaskField field = FieldOf(picture);
-    ASSERT_EQ(field.r.width, 480);
-    // The slopes are those of the keyed quadrant: the model's field, up to 16-bit rounding.
-    const testsupport::MaskField model = testsupport::ModelMaskField(picture, testsupport::kMaskAlpha, 0.0f);
-    for (int y = 100; y <= 140; ++y)
-        for (int x = 230; x <= 285; ++x) ASSERT_NEAR(field.b.At(x, y), model.b.At(x, y), 2e-3) << x << ", " << y;
+    const struct {
+        float alpha, amount;
+        double visible;  // the least largest change the shading must make in the window
+    } cases[] = {{1.0f, 1.0f, 0.1}, {1.0f, 0.4f, 0.04}, {0.1f, 1.0f, 0.01}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE("alpha " + std::to_string(k.alpha) + " Volume_3D " + std::to_string(k.amount));
+        host::Image picture(960, 540);
+        for (int y = 0; y < 270; ++y)
+            for (int x = 480; x < 960; ++x) testsupport::PutPixel(picture, x, y, 0.8f, 0.5f, 0.3f, k.alpha);
+        const uint8_t* stored = picture.Pixel(700, 100);
+        const double alpha = stored[3] / 255.0;
+        const Vec3 colour = {stored[0] / 255.0 / alpha, stored[1] / 255.0 / alpha, stored[2] / 255.0 / alpha};
+        const testsupport::MaskField field = FieldOf(picture);
+        ASSERT_EQ(field.r.width, 480);
+        // The slopes are those of the keyed quadrant: the model's field, up to 16-bit rounding.
+        const testsupport::MaskField model = testsupport::ModelMaskField(picture, testsupport::kMaskAlpha, 0.0f);
+        for (int y = 100; y <= 140; ++y)
+            for (int x = 230; x <= 285; ++x) ASSERT_NEAR(field.b.At(x, y), model.b.At(x, y), 2e-3) << x << ", " << y;
 
-    std::string error;
-    auto session = ProbeSession::Open(ZYLI_PLUGIN_PATH, 480, 270, &error);
-    ASSERT_TRUE(session) << error;
-    session->Set("Scope", 1.0f);  // Person, alpha
-    session->Set("Edge_Smooth", 0.0f);
-    session->Set("Inertia", 0.0f);
-    session->Set("Glow", 0.0f);
-    session->Set("Frame", 0.03f);
-    for (int frame = 0; frame < 2; ++frame) ASSERT_TRUE(session->Frame(picture));
-    for (float amount : {1.0f, 0.4f}) {
-        SCOPED_TRACE("Volume_3D " + std::to_string(amount));
-        session->Set("Volume_3D", amount);
-        ASSERT_TRUE(session->Frame(picture));
+        std::string error;
+        auto session = ProbeSession::Open(ZYLI_PLUGIN_PATH, 480, 270, &error);
+        ASSERT_TRUE(session) << error;
+        session->Set("Scope", 1.0f);  // Person, alpha
+        session->Set("Edge_Smooth", 0.0f);
+        session->Set("Inertia", 0.0f);
+        session->Set("Glow", 0.0f);
+        session->Set("Frame", 0.03f);
+        session->Set("Volume_3D", k.amount);
+        for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(session->Frame(picture));
         const testsupport::Pixels out = session->Read();
 
         // The corner is at (240, 135); one pixel off its edges the inset
@@ -250,23 +256,23 @@ TEST(Volume3D, ShadesACutOutCornerByItsFormula) {
         double worst = 0.0, strongest = 0.0;
         for (int y = 100; y <= 133; ++y)
             for (int x = 241; x <= 280; ++x) {
-                const Vec3 want = Vol3D(colour, field, x, y, amount);
+                const Vec3 want = Vol3D(colour, field, x, y, k.amount);
                 const testsupport::Rgba got = out.At(x, y);
+                ASSERT_NEAR(got[3], alpha, 1e-6) << x << ", " << y;
                 for (int c = 0; c < 3; ++c) {
-                    worst = std::max(worst, std::fabs(got[c] - want[c]));
+                    worst = std::max(worst, std::fabs(got[c] - want[c] * alpha));
                     strongest = std::max(strongest, std::fabs(want[c] - colour[c]));
                 }
-                ASSERT_EQ(got[3], 1.0f) << x << ", " << y;
             }
         EXPECT_LE(worst, 2e-4);
-        EXPECT_GT(strongest, 0.1 * amount) << "the corner is shaded visibly";
+        EXPECT_GT(strongest, k.visible) << "the corner is shaded visibly";
 
-        // Deep inside the field is flat and full: the colour unchanged.
+        // Deep inside an opaque quadrant the field is flat and full: the colour unchanged.
         const testsupport::Rgba flat = out.At(400, 40);
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(flat[c], colour[c], 1e-3) << "channel " << c;
+        for (int c = 0; c < 3 && k.alpha == 1.0f; ++c) EXPECT_NEAR(flat[c], colour[c], 1e-3) << "channel " << c;
+        session->session().Close();
+        EXPECT_TRUE(session->TakeProblems().empty());
     }
-    session->session().Close();
-    EXPECT_TRUE(session->TakeProblems().empty());
 }
 
 }  // namespace
