@@ -86,7 +86,7 @@ const char* Plugin::GetTextParameter(uint32_t) { return nullptr; }
 FFResult Plugin::ProcessOpenGL(const ffgl::ProcessOpenGLStruct& frame) {
     zyl::AdvanceFrameClock(clock_, hostTime_, zyl::DemoClockEnabled(), zyl::SystemClockNs());
 
-    ffglex::ScopedShaderBinding bindProgram(shader_.GetGLID());
+    ffglex::ScopedShaderBinding bindProgram(shader_.Name());
     glUniform1f(headerLocations_.time, clock_.time);
     glUniform1f(headerLocations_.deltaTime, clock_.deltaTime);
     glUniform1i(headerLocations_.frame, clock_.frame);
