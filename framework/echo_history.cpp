@@ -21,7 +21,7 @@ bool EchoHistory::Compile() {
 
 // True when the ring was (re)made this frame, whether or not that worked.
 bool EchoHistory::EnsureTargets(MemorySize size) {
-    if (size == size_ && targets_[0].IsValid()) return false;
+    if (size == size_ && targets_[0].IsMade()) return false;
     for (ffglex::RenderTarget& target : targets_) target.Release();
     size_ = MemorySize{};
     for (int i = 0; i < count_; ++i) {

@@ -135,7 +135,7 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
 
 void FXBase::DrawMainPass(const FrameContext& frame, int width, int height) {
     MainPass::Scope scope(mainPass_, shader_, frame, barPhase_, width, height);
-    if (brandFlag_) SetBrandUniforms(shader_.GetGLID());
+    if (brandFlag_) SetBrandUniforms(shader_.Name());
     BeforeMainDraw();
     quad_.Draw();
     AfterMainDraw();

@@ -21,7 +21,7 @@ void MainPass::Resolve(ffglex::Shader& program) {
 
 MainPass::Scope::Scope(MainPass& pass, const ffglex::Shader& program, const FrameContext& frame, float barPhase,
                        int width, int height)
-    : program_(program.GetGLID()) {
+    : program_(program.Name()) {
     const Locations& loc = pass.loc_;
     Bind(MainUnits::kInput, frame.currentInput);
     glUniform2f(loc.maxUV, frame.maxUV[0], frame.maxUV[1]);

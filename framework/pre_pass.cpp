@@ -19,7 +19,7 @@ bool PrePass::Compile(const ffglqs::Plugin& plugin, const std::string& text) {
 
 void PrePass::Run(FrameContext& frame) {
     const MemorySize size = PreSize(frame.renderWidth, frame.renderHeight, scale_, maxArea_, fixed_);
-    if (size != size_ || !target_.IsValid()) {
+    if (size != size_ || !target_.IsMade()) {
         target_.Release();
         size_ = MemorySize{};
         // Fixed sizes hold per-cell data, which wants full float precision.

@@ -24,7 +24,7 @@ bool StatePass::Compile(const ffglqs::Plugin& plugin, const std::string& text) {
 
 // True when the pair was (re)made this frame, whether or not that worked.
 bool StatePass::EnsurePair(MemorySize size, const HostBinding& host) {
-    if (size == size_ && pair_.side[0].IsValid()) return false;
+    if (size == size_ && pair_.side[0].IsMade()) return false;
     pair_.Release();
     size_ = MemorySize{};
     if (CreateClearedPair(pair_, size.width, size.height, GL_RGBA16F, host)) size_ = size;

@@ -108,7 +108,7 @@ const char* Plugin::GetTextParameter(uint32_t) { return nullptr; }
 FFResult Plugin::ProcessOpenGL(const ffgl::ProcessOpenGLStruct& frame) {
     zyl::AdvanceFrameClock(clock_, hostTime_, zyl::DemoClockEnabled(), zyl::SystemClockNs());
 
-    ffglex::ScopedShaderBinding bindProgram(shader_.GetGLID());
+    ffglex::ScopedShaderBinding bindProgram(shader_.Name());
     SendHostUniforms(hostLocations_);
 
     Update();
