@@ -30,6 +30,7 @@
 #include <cstring>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -635,6 +636,30 @@ TEST_F(ZyliRender, BundledSampleIsAMovingFigureOnTransparency) {
                     "default=noprint_wrappers=1", "sample.mkv"},
                    folder_.path());
     EXPECT_EQ(probe.out, "nb_read_frames=10\n") << "2 s at 5 fps";
+}
+
+// The thumbnail the library answers hosts is what the renderer draws today
+// from the bundled sample at the effect's defaults, rows the right way up.
+TEST_F(ZyliRender, ThumbnailIsAFreshRenderOfTheSample) {
+    std::vector<std::string> args = {"-o", "thumbnail.png"};
+    std::istringstream thumbnailArgs(ZYLI_THUMBNAIL_ARGS);
+    for (std::string word; thumbnailArgs >> word;) args.push_back(word);
+    RunOk(args);
+    const host::Image fresh = LoadPicture(Path("thumbnail.png"));
+
+    std::string error;
+    std::unique_ptr<host::Plugin> plugin = host::Plugin::Load(ZYLI_PLUGIN_PATH, &error);
+    ASSERT_TRUE(plugin) << error;
+    ASSERT_TRUE(plugin->Initialise());
+    const std::optional<host::Image> thumbnail = plugin->ThumbnailPicture();
+    plugin->Deinitialise();
+    ASSERT_TRUE(thumbnail);
+    ASSERT_EQ(thumbnail->width, fresh.width);
+    ASSERT_EQ(thumbnail->height, fresh.height);
+    int worst = 0;
+    for (size_t i = 0; i < fresh.rgba.size(); ++i)
+        worst = std::max(worst, std::abs(thumbnail->rgba[i] - fresh.rgba[i]));
+    EXPECT_LE(worst, 1);
 }
 
 // ---------------------------------------------------------------- errors
