@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libglew-dev libegl-dev libgl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libbenchmark-dev libstb-dev ffmpeg
+  libglfw3-dev libimgui-dev
   binutils
 )
 if [[ "${ZYLI_WINDOWS:-1}" == 1 ]]; then
