@@ -354,8 +354,13 @@ void LiveApp::DrawPanel() {
     if (ImGui::Button("reset all"))
         for (const zr::ParameterInfo& p : table_) values_[p.index] = p.defaultValue;
     ImGui::Separator();
+    // A scripted run says once which controls it built, so a script can check them.
+    const bool describe = options_.frames > 0 && frame_ == 0;
     for (const zr::ParameterInfo& p : table_) {
         if (p.isText()) continue;
+        if (describe)
+            std::printf("panel: %s '%s' %s\n", p.isOption() ? "list" : p.isBoolean() ? "switch" : "slider",
+                        p.displayName.c_str(), zr::RangeText(p).c_str());
         ImGui::PushID(int(p.index));
         float& value = values_[p.index];
         if (ImGui::SmallButton("reset")) value = p.defaultValue;
