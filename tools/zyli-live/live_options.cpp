@@ -48,6 +48,7 @@ std::string LiveHelpText() {
            "  --script FILE         follow FILE: \"FRAME set NAME=VALUE\",\n"
            "                        \"FRAME key space|f|s|r|esc\", \"FRAME save-preset FILE\"\n"
            "  --screenshot FILE     write the last frame's output when the run ends\n"
+           "  --window-shot FILE    write the whole window, panel included (PNG)\n"
            "  -h, --help            this help\n\n"
            "Keys: space pauses, F full screen, S writes a still, R records, Esc quits.\n";
 }
@@ -90,6 +91,7 @@ bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, s
             if (!ParseCount(value, &options->frames) || options->frames < 1) return bad("a frame count");
         } else if (arg == "--script") options->script = value;
         else if (arg == "--screenshot") options->screenshot = value;
+        else if (arg == "--window-shot") options->windowShot = value;
         else {
             *error = "unknown option: " + arg;
             return false;

@@ -13,6 +13,7 @@ struct LiveOptions {
     zr::Options render;       // input, plug-in, size, rate, --set, --preset, background
     int frames = 0;           // > 0: render this many frames on the fixed clock, then quit
     std::string screenshot;   // written from the last frame when the run ends
+    std::string windowShot;   // the whole window, panel included, when the run ends
     std::string script;
     std::string record;       // where R records to; empty: a name with the date
     int monitor = 0;          // F puts the window full screen here

@@ -142,6 +142,7 @@ private:
     void HandleKey(const std::string& key);
     bool ApplyAssignment(const std::string& assignment, std::string* error);
     void ToggleRecording();
+    bool SaveWindow(int width, int height, const std::string& path, std::string* error);
     void ToggleFullScreen();
     bool SavePreset(const std::string& path);
     bool LoadPreset(const std::string& path);
@@ -276,6 +277,15 @@ bool LiveApp::RenderOne(std::string* error) {
     return true;
 }
 
+// The back buffer as drawn, before it is shown.
+bool LiveApp::SaveWindow(int width, int height, const std::string& path, std::string* error) {
+    host::Image window(width, height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, window.rgba.data());
+    for (size_t i = 3; i < window.rgba.size(); i += 4) window.rgba[i] = 255;
+    return host::SavePng(path, window, error);
+}
+
 void LiveApp::ToggleRecording() {
     std::string error;
     if (recording_) {
@@ -342,7 +352,7 @@ bool LiveApp::LoadPreset(const std::string& path) {
 
 void LiveApp::DrawPanel() {
     ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(380, 520), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(440, 560), ImGuiCond_FirstUseEver);
     ImGui::Begin(pluginName_.c_str());
     ImGui::Text("%.1f frames/s, %dx%d%s%s", ImGui::GetIO().Framerate, width_, height_, paused_ ? ", paused" : "",
                 recording_ ? ", recording" : "");
@@ -452,6 +462,9 @@ int LiveApp::Run() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        const bool lastFrame = options_.frames > 0 && frame_ + 1 >= options_.frames;
+        if (lastFrame && !options_.windowShot.empty() && !SaveWindow(fbWidth, fbHeight, options_.windowShot, &error))
+            return Fail(zr::kExitOutput, error);
         glfwSwapBuffers(window_);
 
         const Clock::time_point now = Clock::now();
