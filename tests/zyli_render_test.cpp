@@ -688,6 +688,8 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {{"--set", "Frame=0.5"}, {}, 2, {"Frame=0.5 is outside its range 0.03 .. 0.3"}},
         {{"--set", "Material=Plasma"}, {}, 2, {"no option 'Plasma'", "Sparks", "Digital"}},
         {{"--set", "Glow=bright"}, {}, 2, {"Glow takes a number in 0 .. 1"}},
+        {{"--preset", "missing.preset"}, {}, 2, {"cannot read the preset 'missing.preset'"}},
+        {{"--preset", "junk.png"}, {}, 2, {"preset 'junk.png' line 1", "is not NAME=VALUE"}},
         {{"--plugin", "fake.so"}, {}, 4, {"'fake.so' is not an FFGL plug-in"}},
         {{"--plugin", "missing.so"}, {}, 4, {"'missing.so'", "No such file"}},
         // Mesa caps GLSL below the plug-in's #version 410: its shaders fail.
@@ -819,7 +821,7 @@ TEST_F(ZyliRender, HelpMatchesTheOptionsAccepted) {
 
     // A valid value for every option that takes one.
     const std::vector<std::pair<std::string, std::string>> options = {
-        {"--input", "still.png"}, {"--output", "x.png"}, {"--plugin", ZYLI_PLUGIN_PATH}, {"--set", "Frame=0.2"},
+        {"--input", "still.png"}, {"--output", "x.png"}, {"--plugin", ZYLI_PLUGIN_PATH}, {"--set", "Frame=0.2"}, {"--preset", "look.preset"},
         {"--list", ""}, {"--size", "64x36"}, {"--fps", "30000/1001"}, {"--frames", "2"}, {"--duration", "1.5"},
         {"--start", "0.5"}, {"--bpm", "128"}, {"--side-by-side", ""}, {"--background", "101018"},
         {"--wall-clock", ""}, {"--strict", ""}, {"--quiet", ""}, {"--help", ""},
