@@ -31,6 +31,7 @@
 #include <cstring>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,6 +241,16 @@ const Rgba kTransparent{0, 0, 0, 0};
 const Rgba kHalfOrange{200, 100, 50, 128};
 const Rgba kOpaqueBlue{30, 60, 220, 255};
 const Rgba kSequence[3] = {{220, 40, 40, 192}, {40, 200, 60, 192}, {50, 70, 230, 192}};
+
+// Largest difference of any channel of any pixel; the sizes must match.
+int LargestDifference(const host::Image& a, const host::Image& b) {
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    if (a.rgba.size() != b.rgba.size()) return 255;
+    int worst = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) worst = std::max(worst, std::abs(a.rgba[i] - b.rgba[i]));
+    return worst;
+}
 
 // ---------------------------------------------------------------- the fixture
 
@@ -615,10 +626,7 @@ TEST_F(ZyliRender, FramesFollowTheTimeSent) {
     // Frame 2 of the 4 fps run is at 0.5 s.
     const host::Image third = LoadPicture(Path("a/f_3.png"));
     const host::Image alone = LoadPicture(Path("at_half.png"));
-    ASSERT_EQ(third.rgba.size(), alone.rgba.size());
-    int worst = 0;
-    for (size_t i = 0; i < third.rgba.size(); ++i) worst = std::max(worst, std::abs(third.rgba[i] - alone.rgba[i]));
-    EXPECT_LE(worst, 1);
+    EXPECT_LE(LargestDifference(third, alone), 1);
 }
 
 // Without an input the bundled sample plays: a figure on a transparent
@@ -645,6 +653,25 @@ TEST_F(ZyliRender, BundledSampleIsAMovingFigureOnTransparency) {
                     "default=noprint_wrappers=1", "sample.mkv"},
                    folder_.path());
     EXPECT_EQ(probe.out, "nb_read_frames=10\n") << "2 s at 5 fps";
+}
+
+// The thumbnail the library answers hosts is what the renderer draws today
+// from the bundled sample at the effect's defaults, rows the right way up.
+TEST_F(ZyliRender, ThumbnailIsAFreshRenderOfTheSample) {
+    std::vector<std::string> args = {"-o", "thumbnail.png"};
+    std::istringstream thumbnailArgs(ZYLI_THUMBNAIL_ARGS);
+    for (std::string word; thumbnailArgs >> word;) args.push_back(word);
+    RunOk(args);
+    const host::Image fresh = LoadPicture(Path("thumbnail.png"));
+
+    std::string error;
+    std::unique_ptr<host::Plugin> plugin = host::Plugin::Load(ZYLI_PLUGIN_PATH, &error);
+    ASSERT_TRUE(plugin) << error;
+    ASSERT_TRUE(plugin->Initialise());
+    const std::optional<host::Image> thumbnail = plugin->ThumbnailPicture();
+    plugin->Deinitialise();
+    ASSERT_TRUE(thumbnail);
+    EXPECT_LE(LargestDifference(*thumbnail, fresh), 1);
 }
 
 // ---------------------------------------------------------------- errors
@@ -693,6 +720,8 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {{"--set", "Frame=0.5"}, {}, 2, {"Frame=0.5 is outside its range 0.03 .. 0.3"}},
         {{"--set", "Material=Plasma"}, {}, 2, {"no option 'Plasma'", "Sparks", "Digital"}},
         {{"--set", "Glow=bright"}, {}, 2, {"Glow takes a number in 0 .. 1"}},
+        {{"--preset", "missing.preset"}, {}, 2, {"cannot read the preset 'missing.preset'"}},
+        {{"--preset", "junk.png"}, {}, 2, {"preset 'junk.png' line 1", "is not NAME=VALUE"}},
         {{"--plugin", "fake.so"}, {}, 4, {"'fake.so' is not an FFGL plug-in"}},
         {{"--plugin", "missing.so"}, {}, 4, {"'missing.so'", "No such file"}},
         // Mesa caps GLSL below the plug-in's #version 410: its shaders fail.
@@ -1063,10 +1092,10 @@ TEST_F(ZyliRender, HelpMatchesTheOptionsAccepted) {
     // A valid value for every option that takes one.
     const std::vector<std::pair<std::string, std::string>> options = {
         {"--input", "still.png"}, {"--output", "x.png"}, {"--plugin", ZYLI_PLUGIN_PATH}, {"--set", "Frame=0.2"},
-        {"--list", ""}, {"--size", "64x36"}, {"--fit", "crop"}, {"--fps", "30000/1001"}, {"--frames", "2"},
-        {"--duration", "1.5"}, {"--start", "0.5"}, {"--bpm", "128"}, {"--side-by-side", ""},
-        {"--background", "101018"}, {"--wall-clock", ""}, {"--strict", ""}, {"--overwrite", ""}, {"--quiet", ""},
-        {"--version", ""}, {"--help", ""},
+        {"--preset", "look.preset"}, {"--list", ""}, {"--size", "64x36"}, {"--fit", "crop"},
+        {"--fps", "30000/1001"}, {"--frames", "2"}, {"--duration", "1.5"}, {"--start", "0.5"}, {"--bpm", "128"},
+        {"--side-by-side", ""}, {"--background", "101018"}, {"--wall-clock", ""}, {"--strict", ""},
+        {"--overwrite", ""}, {"--quiet", ""}, {"--version", ""}, {"--help", ""},
     };
     std::set<std::string> known;
     for (const auto& option : options) {
@@ -1104,5 +1133,134 @@ TEST_F(ZyliRender, HelpMatchesTheOptionsAccepted) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- zyli-live
+
+#if defined(ZYLI_LIVE_PATH)
+
+// zyli-live under a virtual display (GLX on llvmpipe), as a desktop runs it,
+// checked against zyli-render in the same folder.
+class ZyliLive : public ZyliRender {
+protected:
+    ProcessResult Live(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", ZYLI_LIVE_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProgram(argv, folder_.path(), env);
+    }
+    ProcessResult LiveOk(const std::vector<std::string>& args) {
+        const ProcessResult r = Live(args);
+        EXPECT_EQ(r.exitCode, 0) << Describe(args, r);
+        return r;
+    }
+    void ExpectSamePicture(const std::string& live, const std::string& render) {
+        EXPECT_LE(LargestDifference(LoadPicture(Path(live)), LoadPicture(Path(render))), 1) << live << " / " << render;
+    }
+};
+
+TEST_F(ZyliLive, ScriptedRunShowsWhatZyliRenderWrites) {
+    const std::vector<std::string> common = {"--size", "160x90", "--frames", "4"};
+    const std::vector<std::vector<std::string>> looks = {
+        {},
+        {"--set", "Glow=0.9", "--set", "Material=Water", "--set", "Studio_3D=1"},
+        {"--background", "203040", "--set", "Frame=0.3"},
+    };
+    for (size_t i = 0; i < looks.size(); ++i) {
+        const std::string n = std::to_string(i);
+        std::vector<std::string> live = common, render = common;
+        live.insert(live.end(), looks[i].begin(), looks[i].end());
+        render.insert(render.end(), looks[i].begin(), looks[i].end());
+        live.insert(live.end(), {"--screenshot", "live" + n + ".png"});
+        render.insert(render.end(), {"-o", "render" + n + ".png"});
+        LiveOk(live);
+        RunOk(render);
+        ExpectSamePicture("live" + n + ".png", "render" + n + ".png");
+    }
+    EXPECT_GT(LargestDifference(LoadPicture(Path("live0.png")), LoadPicture(Path("live1.png"))), 8)
+        << "the settings reach the plug-in";
+}
+
+// Slider moves from a script reach the plug-in; the look they make, saved as
+// a preset, renders the same in zyli-live and in zyli-render --preset.
+TEST_F(ZyliLive, ScriptMovesControlsAndItsPresetRendersTheSameOffline) {
+    WriteText(Path("moves.txt"),
+              "# two controls, then keep the look\n"
+              "1 set Glow=0.75\n"
+              "2 set material=water\n"
+              "3 save-preset look.preset\n");
+    const ProcessResult moved = LiveOk({"--size", "160x90", "--frames", "4", "--script", "moves.txt"});
+    EXPECT_NE(moved.out.find("frame 1: Glow=0.75 -> the plug-in reports 0.75"), std::string::npos) << moved.out;
+    EXPECT_NE(moved.out.find("frame 2: material=water -> the plug-in reports 5"), std::string::npos) << moved.out;
+    const std::string preset = ReadBytes(Path("look.preset"));
+    for (const char* line : {"\nGlow=0.75\n", "\nMaterial=Water\n", "\nFrame=0.12\n", "\nScope=Full Frame\n"})
+        EXPECT_NE(preset.find(line), std::string::npos) << line << " in\n" << preset;
+
+    LiveOk({"--size", "160x90", "--frames", "3", "--preset", "look.preset", "--screenshot", "live.png"});
+    RunOk({"--size", "160x90", "--frames", "3", "--preset", "look.preset", "-o", "render.png"});
+    RunOk({"--size", "160x90", "--frames", "3", "--set", "Glow=0.75", "--set", "Material=Water", "-o", "set.png"});
+    ExpectSamePicture("live.png", "render.png");
+    ExpectSamePicture("render.png", "set.png");
+}
+
+// The controls come from the plug-in's own answers, for any effect.
+TEST_F(ZyliLive, PanelIsBuiltFromThePlugin) {
+    const ProcessResult r = LiveOk({"--plugin", ZYLI_PROBE_PLUGIN_PATH, "--size", "64x36", "--frames", "1"});
+    std::string error;
+    std::unique_ptr<host::Plugin> probe = host::Plugin::Load(ZYLI_PROBE_PLUGIN_PATH, &error);
+    ASSERT_TRUE(probe) << error;
+    ASSERT_TRUE(probe->Initialise());
+    std::string expected;
+    for (uint32_t i = 0; i < probe->ParameterCount(); ++i) {
+        const uint32_t type = probe->ParameterType(i);
+        std::string range;
+        if (type == ffgl::kTypeOption) {
+            for (uint32_t e = 0; e < probe->ElementCount(i); ++e)
+                range += (e ? " | " : "") + std::string(probe->ElementName(i, e));
+        } else {
+            char text[64];
+            std::snprintf(text, sizeof text, "%g .. %g", probe->ParameterRangeOf(i)->min, probe->ParameterRangeOf(i)->max);
+            range = text;
+        }
+        const std::string shown = probe->ParameterDisplayName(i).value_or("");
+        expected += std::string("panel: ") + (type == ffgl::kTypeOption ? "list" : "slider") + " '" +
+                    (shown.empty() ? probe->ParameterName(i) : shown) + "' " + range + "\n";
+    }
+    probe->Deinitialise();
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(ZyliLive, BadSetupsSayWhyAndExitCleanly) {
+    struct Case {
+        const char* what;
+        bool display;
+        std::vector<std::string> args, env;
+        int exitCode;
+        const char* said;
+    } cases[] = {
+        {"no display", false, {}, {"DISPLAY=", "WAYLAND_DISPLAY="}, 5, "no display to open a window on"},
+        {"no GL 4.1", true, {}, {"MESA_GL_VERSION_OVERRIDE=3.3"}, 5, "no OpenGL 4.1 core context"},
+        {"missing camera", true, {"-i", "/dev/video97"}, {}, 3, "no camera at /dev/video97"},
+        {"plug-in fails to instantiate", true, {}, {"MESA_GL_VERSION_OVERRIDE=4.1", "MESA_GLSL_VERSION_OVERRIDE=330"},
+         4, "cannot be instantiated"},
+        {"unknown parameter", true, {"--set", "Frme=0.2"}, {}, 2, "unknown parameter 'Frme'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--frames", "1", "--size", "64x36", "--screenshot", "shot.png"});
+        ProcessResult r;
+        if (c.display) {
+            r = Live(args, c.env);
+        } else {
+            std::vector<std::string> argv = {ZYLI_LIVE_PATH};
+            argv.insert(argv.end(), args.begin(), args.end());
+            r = RunProgram(argv, folder_.path(), c.env);
+        }
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << Describe(args, r);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_EQ(access(Path("shot.png").c_str(), F_OK), -1) << c.what << ": no picture from a failed run";
+    }
+}
+
+#endif  // ZYLI_LIVE_PATH
 
 #endif

@@ -7,12 +7,15 @@
 //   zyli_render_cases compare DIR_A DIR_B      exit 1 unless every case matches
 //   zyli_render_cases renderer                 the harness' GL context, for the log
 #include "host/gl_api.h"
+#include "host/plugin.h"
 #include "host/session.h"
 #include "tests/support/pictures.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +48,10 @@ const std::vector<RenderCase>& Cases() {
 // have one, the same sequence on both systems.
 const double kFrameTimes[] = {1.0, 1.0 + 1.0 / 60.0, 1.0 + 2.0 / 60.0};
 
-std::string PathOf(const std::string& dir, const RenderCase& c) { return dir + "/" + c.name + ".png"; }
+// The thumbnail the library embeds (code 42) is compared like a case.
+constexpr const char* kThumbnail = "thumbnail";
+
+std::string PathOf(const std::string& dir, const char* name) { return dir + "/" + name + ".png"; }
 
 // A ramp with a translucent (premultiplied) lower-left quarter, so alpha
 // takes part too.
@@ -89,11 +95,30 @@ bool RenderOne(const std::string& plugin, const RenderCase& c, const std::string
     session->Close();
     std::vector<std::string> problems = session->TakeProblems();
     for (const std::string& p : problems) std::fprintf(stderr, "%s: %s\n", c.name, p.c_str());
-    if (!host::SavePng(PathOf(outDir, c), out, &error)) {
+    if (!host::SavePng(PathOf(outDir, c.name), out, &error)) {
         std::fprintf(stderr, "%s: %s\n", c.name, error.c_str());
         return false;
     }
     return problems.empty();
+}
+
+bool SaveThumbnail(const std::string& path, const std::string& outDir) {
+    std::string error;
+    std::unique_ptr<host::Plugin> plugin = host::Plugin::Load(path, &error);
+    std::optional<host::Image> thumbnail;
+    if (plugin && plugin->Initialise()) {
+        thumbnail = plugin->ThumbnailPicture();
+        plugin->Deinitialise();
+    }
+    if (!thumbnail) {
+        std::fprintf(stderr, "%s: %s\n", kThumbnail, error.empty() ? "the plug-in answers none" : error.c_str());
+        return false;
+    }
+    if (!host::SavePng(PathOf(outDir, kThumbnail), *thumbnail, &error)) {
+        std::fprintf(stderr, "%s: %s\n", kThumbnail, error.c_str());
+        return false;
+    }
+    return true;
 }
 
 int Render(const std::string& plugin, const std::string& outDir) {
@@ -109,24 +134,27 @@ int Render(const std::string& plugin, const std::string& outDir) {
         std::printf("%-16s %s\n", c.name, ok ? "rendered" : "FAILED");
         failed += ok ? 0 : 1;
     }
+    const bool ok = SaveThumbnail(plugin, outDir);
+    std::printf("%-16s %s\n", kThumbnail, ok ? "saved" : "FAILED");
+    failed += ok ? 0 : 1;
     return failed == 0 ? 0 : 1;
 }
 
-bool CompareOne(const RenderCase& c, const std::string& dirA, const std::string& dirB) {
+bool CompareOne(const char* name, const std::string& dirA, const std::string& dirB) {
     host::Image a, b;
     std::string error;
-    if (!host::LoadPng(PathOf(dirA, c), &a, &error) || !host::LoadPng(PathOf(dirB, c), &b, &error)) {
-        std::printf("%-16s FAILED: %s\n", c.name, error.c_str());
+    if (!host::LoadPng(PathOf(dirA, name), &a, &error) || !host::LoadPng(PathOf(dirB, name), &b, &error)) {
+        std::printf("%-16s FAILED: %s\n", name, error.c_str());
         return false;
     }
     if (a.width != b.width || a.height != b.height) {
-        std::printf("%-16s FAILED: %dx%d against %dx%d\n", c.name, a.width, a.height, b.width, b.height);
+        std::printf("%-16s FAILED: %dx%d against %dx%d\n", name, a.width, a.height, b.width, b.height);
         return false;
     }
     // Two empty pictures would match and prove nothing.
     const bool drawn = std::any_of(a.rgba.begin(), a.rgba.end(), [](uint8_t v) { return v != 0; });
     if (!drawn) {
-        std::printf("%-16s FAILED: the picture is empty\n", c.name);
+        std::printf("%-16s FAILED: the picture is empty\n", name);
         return false;
     }
     int worst = 0, worstX = 0, worstY = 0, worstChannel = 0, over = 0;
@@ -138,14 +166,15 @@ bool CompareOne(const RenderCase& c, const std::string& dirA, const std::string&
                 if (d > worst) worst = d, worstX = x, worstY = y, worstChannel = ch;
             }
     const bool ok = worst <= kTolerance;
-    std::printf("%-16s %s: largest difference %d/255 (channel %d at %d,%d), %d values beyond %d/255\n", c.name,
+    std::printf("%-16s %s: largest difference %d/255 (channel %d at %d,%d), %d values beyond %d/255\n", name,
                 ok ? "match" : "FAILED", worst, worstChannel, worstX, worstY, over, kTolerance);
     return ok;
 }
 
 int Compare(const std::string& dirA, const std::string& dirB) {
     int passed = 0, failed = 0;
-    for (const RenderCase& c : Cases()) (CompareOne(c, dirA, dirB) ? passed : failed) += 1;
+    for (const RenderCase& c : Cases()) (CompareOne(c.name, dirA, dirB) ? passed : failed) += 1;
+    (CompareOne(kThumbnail, dirA, dirB) ? passed : failed) += 1;
     std::printf("match: %d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -10,7 +10,7 @@ namespace zr {
 namespace {
 
 enum class OptionId {
-    kInput, kInput2, kOutput, kPlugin, kSet, kList, kSize, kFit, kFps, kFrames, kDuration, kStart, kBpm,
+    kInput, kInput2, kOutput, kPlugin, kSet, kPreset, kList, kSize, kFit, kFps, kFrames, kDuration, kStart, kBpm,
     kSideBySide, kBackground, kWallClock, kStrict, kOverwrite, kQuiet, kVersion, kHelp,
 };
 
@@ -35,6 +35,9 @@ const OptionInfo kOptions[] = {
     {OptionId::kSet, "set", 0, "NAME=VALUE", "set a parameter, by name or display name; VALUE\n"
                                              "is a number in its range or one of its option\n"
                                              "labels; case does not matter; repeatable"},
+    {OptionId::kPreset, "preset", 0, "FILE", "set the parameters a preset file names (one\n"
+                                         "NAME=VALUE a line, as zyli-live saves them);\n"
+                                         "--set given too wins"},
     {OptionId::kList, "list", 0, nullptr, "print the plug-in's parameters (kind, default,\n"
                                           "range or labels) and exit"},
     {OptionId::kSize, "size", 0, "WxH", "output size in pixels (default: the input's\n"
@@ -165,6 +168,7 @@ bool Apply(const OptionInfo& info, const std::string& value, Options* options, s
             if (value.find('=') == std::string::npos) return bad("NAME=VALUE");
             options->settings.push_back(value);
             break;
+        case OptionId::kPreset: options->preset = value; break;
         case OptionId::kList: options->list = true; break;
         case OptionId::kSize:
             if (!ParseSize(value, &options->width, &options->height) || options->width < 1 || options->height < 1 ||

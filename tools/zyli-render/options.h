@@ -34,6 +34,7 @@ struct Options {
     std::string output;
     std::string plugin;                 // empty: the one built beside the tool
     std::vector<std::string> settings;  // "Name=Value", in command-line order
+    std::string preset;                 // a file of more "Name=Value" lines; empty: none
     int width = 0, height = 0;          // 0: the input's own size
     Fit fit = Fit::kLetterbox;
     bool fpsGiven = false;

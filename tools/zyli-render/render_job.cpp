@@ -8,6 +8,7 @@
 #include "tools/zyli-render/parameter_settings.h"
 #include "tools/zyli-render/pixels.h"
 #include "tools/zyli-render/plugin_probe.h"
+#include "tools/zyli-render/preset.h"
 #include "tools/zyli-render/progress_bar.h"
 #include "tools/zyli-render/sample_clip.h"
 #include "tools/zyli-render/shown_names.h"
@@ -168,8 +169,11 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
     if (!CheckInputs(options, identity, "'" + pluginPath + "'", &error)) return Failed(kExitUsage, error);
     // Names a plug-in gives only to an instance are known once there is one:
     // a --set that matches none now is tried again then.
+    std::vector<std::string> assignments;
+    if (!options.preset.empty() && !ReadPreset(options.preset, &assignments, &error)) return Failed(kExitUsage, error);
+    assignments.insert(assignments.end(), options.settings.begin(), options.settings.end());
     std::vector<ParameterSetting> settings;
-    const bool resolved = ResolveSettings(table, options.settings, &settings, &error);
+    const bool resolved = ResolveSettings(table, assignments, &settings, &error);
 
     // A context of our own first, so "no GL" is told apart from a plug-in
     // that fails in one, and a size the driver cannot render is refused
@@ -218,7 +222,7 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
         return Failed(kExitPlugin, "plug-in '" + pluginPath + "': " + error + "\n  GL driver: " + renderer);
     host::ParameterNames names;
     ApplyShownNames(session->plugin(), session->instance(), &names, &table);
-    if (!resolved && !ResolveSettings(table, options.settings, &settings, &error)) return Failed(kExitUsage, error);
+    if (!resolved && !ResolveSettings(table, assignments, &settings, &error)) return Failed(kExitUsage, error);
     ProblemLog problems;
     problems.Add(session->TakeProblems());
     if (!SendTextSettings(*session, settings, &error)) return Failed(kExitPlugin, error);
