@@ -74,6 +74,8 @@ void FXBase::Setup(const std::string& fragmentText, bool studioSwitch, int autoM
     params_.delay = FindParam("Delay");
     params_.debris = FindParam("Debris");
     params_.material = FindParam("Material");
+    params_.collide = FindParam("Collide");
+    params_.ground = FindParam("Ground");
 
     const MainTextSwitches switches{genericInertia_, studioSwitch, motionRevealFeature_, brandFlag_};
     SetFragmentShader(AssembleMainText(effectText, switches));
@@ -119,7 +121,7 @@ void FXBase::Clean() {
     stabilisedInput_.Release();
     revealHistory_.Release();
     ReleaseSharedTarget(SharedSlot::RenderScale);
-    ReleaseSharedTarget(SharedSlot::DebrisSource);
+    debris_.Release(sharedSlots_[static_cast<int>(SharedSlot::DebrisSource)]);
 
     fieldGridWidth_ = fieldGridHeight_ = 0;
     renderScaleWidth_ = renderScaleHeight_ = 0;

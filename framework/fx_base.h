@@ -4,6 +4,7 @@
 // around the effect's main pass.
 #pragma once
 
+#include "debris/debris_passes.h"
 #include "diagnostics/perf_log.h"
 #include "framework/ping_pong.h"
 #include "framework/shared_target_pool.h"
@@ -38,6 +39,11 @@ public:
     void ReleaseSharedTarget(SharedSlot slot);
 
     bool EnsureFieldTargets(int width, int height);
+
+    // The debris: whether it can run this frame at the render size, and its
+    // step after the main pass drew into the debris source target.
+    bool PrepareDebris(int width, int height);
+    void RenderDebris(const GLint hostViewport[4]);
     float RenderScale(int viewportWidth, int viewportHeight) const;
 
 protected:
@@ -53,7 +59,8 @@ private:
         const ffglqs::Param *maskSource = nullptr, *scope = nullptr, *lumaKey = nullptr, *renderScale = nullptr,
                             *edgeSmooth = nullptr, *motionMode = nullptr, *motion = nullptr,
                             *motionSens = nullptr, *motionDecay = nullptr, *inertia = nullptr,
-                            *delay = nullptr, *debris = nullptr, *material = nullptr;
+                            *delay = nullptr, *debris = nullptr, *material = nullptr,
+                            *collide = nullptr, *ground = nullptr;
     };
     static float Read(const ffglqs::Param* p, float fallback) { return p ? p->GetValue() : fallback; }
 
@@ -180,6 +187,8 @@ private:
     InertiaLocations inertiaLoc_;
     int stabiliserWidth_ = 0, stabiliserHeight_ = 0;
     // ---------------------------------------------------------------- end field passes
+
+    DebrisPasses debris_;
 
     diag::PerfLog perf_;
 };

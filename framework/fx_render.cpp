@@ -142,16 +142,29 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
     diag::PassTimerBegin(diag::kPre);
     diag::PassTimerBegin(diag::kState);
 
-    // ---- main: into the render-scale target when the output is scaled and the
-    // blit is ready, else straight into the host framebuffer.
+    // ---- main: into the debris source target while the debris runs (its
+    // render draw scales and writes the picture), else into the render-scale
+    // target when the output is scaled and the blit is ready, else straight
+    // into the host framebuffer.
     diag::PassTimerBegin(diag::kMain);
+    const bool toDebris = std::lroundf(Read(params_.material, 0.0f)) != 0 && Read(params_.debris, 0.0f) > 0.001f &&
+                          PrepareDebris(fc.renderWidth, fc.renderHeight);
     bool toRenderScaleTarget = false;
-    if (fc.renderScale < 0.999f && PrepareBlit())
-        toRenderScaleTarget = AcquireSharedTarget(SharedSlot::RenderScale, fc.renderWidth, fc.renderHeight);
-    renderScaleWidth_ = toRenderScaleTarget ? fc.renderWidth : 0;
-    renderScaleHeight_ = toRenderScaleTarget ? fc.renderHeight : 0;
+    if (!toDebris) {
+        if (fc.renderScale < 0.999f && PrepareBlit())
+            toRenderScaleTarget = AcquireSharedTarget(SharedSlot::RenderScale, fc.renderWidth, fc.renderHeight);
+        renderScaleWidth_ = toRenderScaleTarget ? fc.renderWidth : 0;
+        renderScaleHeight_ = toRenderScaleTarget ? fc.renderHeight : 0;
+    }
 
-    if (toRenderScaleTarget) {
+    if (toDebris) {
+        const ffglex::RenderTarget& target = *sharedSlots_[static_cast<int>(SharedSlot::DebrisSource)].Target();
+        ffglex::ScopedFBOBinding bind(target.Framebuffer(), hostDrawFbo_, hostReadFbo_);
+        ffglex::ScopedViewport viewport(0, 0, debris_.Width(), debris_.Height(), hostViewport);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        DrawMainPass(true, debris_.Width(), debris_.Height());
+    } else if (toRenderScaleTarget) {
         const ffglex::RenderTarget& target = *sharedSlots_[static_cast<int>(SharedSlot::RenderScale)].Target();
         ffglex::ScopedFBOBinding bind(target.Framebuffer(), hostDrawFbo_, hostReadFbo_);
         ffglex::ScopedViewport viewport(0, 0, fc.renderWidth, fc.renderHeight, hostViewport);
@@ -167,6 +180,7 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
     if (toRenderScaleTarget) DrawBlit(hostViewport);
 
     diag::PassTimerBegin(diag::kDebris);
+    if (toDebris) RenderDebris(hostViewport);
 
     // The host's contract wants unit 0 selected when the call returns.
     glActiveTexture(GL_TEXTURE0);
