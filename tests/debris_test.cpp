@@ -343,4 +343,173 @@ TEST_F(DebrisTest, LiveStepMatchesTheModelOverSeveralFrames) {
     }
 }
 
+// Pieces put where the test wants them over a picture whose left half is
+// opaque red and right half transparent, drawn one frame later.
+class DebrisRenderTest : public DebrisTest {
+protected:
+    void Place(int material, const std::vector<Piece>& placed) {
+        OpenProbe();
+        ASSERT_TRUE(probe_);
+        SetMaterial(material);
+        ASSERT_TRUE(probe_->Frame(HalfRed()));
+        const DebrisState state = DebrisState::Find();
+        ASSERT_TRUE(state.Exists());
+        std::vector<Piece> pieces = state.Read(1);
+        for (size_t i = 0; i < placed.size(); ++i) pieces[i] = placed[i];
+        state.Write(1, pieces);
+        ASSERT_TRUE(probe_->Frame(HalfRed()));
+        out_ = probe_->Read();
+    }
+    // Still, young and at rest, at depth z.
+    static Piece At(float x, float y, float z) {
+        Piece p = MakePiece(x, y, 0.0f, 0.0f, 0.0f, 0.04f);
+        p.s[1] = {0.97f, 0.0f, 0.0f, 0.0f};
+        p.s[3] = {z, 0.0f, 0.0f, 0.0f};
+        return p;
+    }
+    // The output pixel at the piece's projected centre.
+    testsupport::Rgba Centre(const Piece& p) const {
+        const float persp = 2.0f / std::max(2.0f + p.s[3][0], 0.35f);
+        const float u = 0.5f + (p.x() - 0.5f) * persp, v = 0.5f + (p.y() - 0.5f) * persp;
+        return out_.At(int(u * kW), int(v * kH));
+    }
+    Pixels out_;
+};
+
+const testsupport::Rgba kRed = {1.0f, 0.0f, 0.0f, 1.0f};
+const testsupport::Rgba kClear = {0.0f, 0.0f, 0.0f, 0.0f};
+
+TEST_F(DebrisRenderTest, PiecesAtTheBodysDepthHideBehindItsOutputAndNearOnesPassInFront) {
+    const Piece behindOpaque = At(0.25f, 0.5f, 0.0f), behindClear = At(0.75f, 0.5f, 0.0f),
+                inFront = At(0.3f, 0.3f, -0.5f);
+    Place(kSandDust, {behindOpaque, behindClear, inFront});
+    EXPECT_EQ(Centre(behindOpaque), kRed) << "hidden by the opaque output";
+    EXPECT_GT(Centre(behindClear)[3], 0.99f) << "shows where the output is transparent";
+    EXPECT_GT(Centre(inFront)[1], 0.05f) << "a piece flying at the camera covers the red";
+    // Far from every piece and above the floor: the effect's own output.
+    EXPECT_EQ(out_.At(8, 80), kRed);
+    EXPECT_EQ(out_.At(150, 80), kClear);
+}
+
+// Light and Sparks only add glow: nothing over opaque output changes, and
+// over transparent output the alpha is the glow's largest channel.
+TEST_F(DebrisRenderTest, LightAndSparksAddOnlyGlow) {
+    for (int material : {kLight, kSparks}) {
+        SCOPED_TRACE(kMaterialNames[material]);
+        const Piece overRed = At(0.25f, 0.6f, 0.0f), overClear = At(0.75f, 0.6f, 0.0f);
+        Place(material, {overRed, overClear});
+        EXPECT_EQ(Centre(overRed), kRed);
+        EXPECT_GT(Centre(overClear)[3], 0.1f);
+        for (int y = 10; y < kH; ++y)
+            for (int x = kW / 2 + 2; x < kW; ++x) {
+                const testsupport::Rgba c = out_.At(x, y);
+                EXPECT_FLOAT_EQ(c[3], std::min(1.0f, std::max({c[0], c[1], c[2]}))) << x << ", " << y;
+            }
+        CloseProbe();
+    }
+}
+
+// Every material over many frames, with the host clock standing still,
+// jumping back and leaping ahead: valid premultiplied output and finite state.
+TEST_F(DebrisTest, EveryMaterialGivesValidPremultipliedOutputWhateverTheClock) {
+    OpenProbe(ZYLI_PLUGIN_PATH);
+    ASSERT_TRUE(probe_);
+    const double steps[] = {1.0 / 60.0, 1.0 / 60.0, 0.0, -0.5, 1.0 / 60.0, 2.0, 1.0 / 30.0, 1.0 / 60.0};
+    int frame = 0;
+    for (int material = kFragment; material <= 11; ++material) {
+        SCOPED_TRACE(kMaterialNames[material]);
+        SetMaterial(material);
+        for (double step : steps) {
+            probe_->SetStep(step);
+            ASSERT_TRUE(MovingDiscFrame(frame++ % 60, 0.9f));
+            const std::string bad = FirstInvalidPixel(probe_->Read());
+            ASSERT_EQ(bad, "") << "frame " << frame;
+        }
+    }
+    const DebrisState state = DebrisState::Find();
+    int alive = 0;
+    for (int side : {0, 1})
+        for (const Piece& p : state.Read(side)) {
+            alive += p.life() > 0.0f;
+            for (const auto& texel : p.s)
+                for (float v : texel) ASSERT_TRUE(std::isfinite(v));
+        }
+    EXPECT_GT(alive, 0);
+}
+
+// A render-size change swaps only the source target: pieces fly on. At 50 %
+// the debris render scales the picture up to the whole host viewport.
+TEST_F(DebrisTest, RenderSizeChangeKeepsPiecesAndHalfScaleFillsTheViewport) {
+    OpenProbe();
+    ASSERT_TRUE(probe_);
+    SetMaterial(kFragment);
+    int frame = 0;
+    for (; frame < 24; ++frame) ASSERT_TRUE(MovingDiscFrame(frame));
+    const DebrisState state = DebrisState::Find();
+    const std::vector<Piece> before = state.Read(frame % 2);
+    ASSERT_GT(Alive(before), 0);
+
+    probe_->Set("Render_Scale", 3.0f);  // 50%
+    ASSERT_TRUE(MovingDiscFrame(frame++));
+    const std::vector<Piece> after = state.Read(frame % 2);
+    int carried = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        if (before[i].life() > 0.05f && after[i].life() > 0.0f && !after[i].spawned()) {
+            EXPECT_LT(std::fabs(after[i].x() - before[i].x()), 0.1f) << i;
+            ++carried;
+        }
+    EXPECT_GT(carried, 0);
+
+    // Far from the disc and its pieces' reach the scaled picture is the input.
+    const Pixels out = probe_->Read();
+    EXPECT_EQ(out.At(kW - 1, kH - 1), kClear);
+    probe_->Set("Material", float(kNone));
+    for (int f = 0; f < 3; ++f) ASSERT_TRUE(probe_->Frame(HalfRed()));
+    SetMaterial(kFragment);
+    ASSERT_TRUE(probe_->Frame(HalfRed()));
+    const Pixels half = probe_->Read();
+    for (int x : {0, 10, kW / 2 - 10, kW / 2 + 10, kW - 1})
+        for (int y : {kH / 2, kH - 1}) {
+            const testsupport::Rgba expected = x < kW / 2 ? kRed : kClear;
+            for (int c = 0; c < 4; ++c) EXPECT_NEAR(half.At(x, y)[c], expected[c], 1.0f / 255.0f) << x << ", " << y;
+        }
+}
+
+// A debris program that does not compile leaves the effect drawing without
+// debris, and is not compiled again; a new instance starts afresh.
+TEST_F(DebrisTest, FailedCompileRendersWithoutDebrisAndIsNotRetried) {
+    if (!testsupport::ShaderFaultsAvailable()) GTEST_SKIP() << "no driver interposition here";
+    OpenProbe();
+    ASSERT_TRUE(probe_);
+    SetMaterial(kNone);
+    ASSERT_TRUE(MovingDiscFrame(0));
+    {
+        testsupport::ScopedFailingShaderSource failing("uniform float mFloor;");
+        SetMaterial(kFragment);
+        for (int frame = 1; frame < 12; ++frame) {
+            ASSERT_TRUE(MovingDiscFrame(frame));
+            const Pixels out = probe_->Read();
+            const host::Image input = Disc(0.25f + 0.6f * float(frame) / 60.0f, 0.5f, 0.2f);
+            for (int y = 0; y < kH; y += 3)
+                for (int x = 0; x < kW; x += 3)
+                    ASSERT_EQ(out.At(x, y)[3], float(input.Pixel(x, y)[3]) / 255.0f) << "frame " << frame;
+        }
+        EXPECT_EQ(failing.refused(), 1);
+        for (const std::string& problem : probe_->TakeProblems())
+            EXPECT_NE(problem.find("shader compiler"), std::string::npos) << problem;
+    }
+    EXPECT_EQ(DebrisState::Find().TextureCount(), 0u);
+    ASSERT_TRUE(MovingDiscFrame(12));
+    EXPECT_EQ(DebrisState::Find().TextureCount(), 0u) << "still off until Clean";
+    CloseProbe();
+
+    OpenProbe();
+    ASSERT_TRUE(probe_);
+    SetMaterial(kFragment);
+    ASSERT_TRUE(MovingDiscFrame(0));
+    const DebrisState fresh = DebrisState::Find();
+    ASSERT_TRUE(fresh.Exists());
+    EXPECT_EQ(Alive(fresh.Read(0)), 0);
+}
+
 }  // namespace
