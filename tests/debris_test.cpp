@@ -26,7 +26,7 @@ constexpr int kW = 160, kH = 90;
 constexpr float kAspect = float(kW) / float(kH);
 
 // Option indices of "Material".
-enum Material { kNone = 0, kAuto = 1, kFragment = 2, kSolid = 3, kWater = 5, kLight = 8, kSparks = 9, kSandDust = 10 };
+enum Material { kNone = 0, kAuto = 1, kFragment = 2, kSolid = 3, kWater = 5, kViscous = 6, kLight = 8, kSparks = 9, kSandDust = 10 };
 const char* const kMaterialNames[] = {"None",    "Auto",  "Fragment", "Solid", "Leaf Paper", "Water",
                                       "Viscous", "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"};
 
@@ -77,7 +77,7 @@ protected:
     void OpenProbe(const char* path = ZYLI_PROBE_PLUGIN_PATH) {
         ProbeTest::OpenProbe(path, kW, kH);
         if (!probe_) return;
-        if (path == std::string(ZYLI_PROBE_PLUGIN_PATH)) probe_->SetProbe(Probe::kPicture);
+        if (path != std::string(ZYLI_PLUGIN_PATH)) probe_->SetProbe(Probe::kPicture);
         probe_->Set("Scope", 1.0f);
         probe_->Set("Mask_Source", 0.0f);
         probe_->Set("Edge_Smooth", 0.0f);
@@ -221,6 +221,43 @@ TEST_F(DebrisTest, MovingFigureSpawnsOnItsOutlineAndAFigureAtRestDoesNot) {
     SetMaterial(kFragment);
     for (int f = 0; f < 20; ++f) ASSERT_TRUE(probe_->Frame(Disc(0.5f, 0.5f, 0.2f)));
     EXPECT_EQ(Alive(DebrisState::Find().Read(0)), 0);
+}
+
+// Water and Viscous drip from a still body's underside, straight down and
+// without depth, where the motion test lets them: with a motion field only
+// where it still shows motion, so a body long at rest drips nothing there.
+TEST_F(DebrisTest, StillBodyDripsFromItsUndersideOnlyWithoutTheMotionField) {
+    const host::Image still = Disc(0.5f, 0.5f, 0.2f);
+    for (int material : {kWater, kViscous}) {
+        SCOPED_TRACE(kMaterialNames[material]);
+        OpenProbe(ZYLI_PROBE_STILL_PLUGIN_PATH);
+        ASSERT_TRUE(probe_);
+        SetMaterial(material);
+        int drips = 0;
+        for (int frame = 0; frame < 12; ++frame) {
+            ASSERT_TRUE(probe_->Frame(still));
+            const DebrisState state = DebrisState::Find();
+            for (const Piece& p : state.Read((frame + 1) % 2)) {
+                if (!p.spawned()) continue;
+                ++drips;
+                EXPECT_EQ(p.s[0][2], 0.0f);
+                EXPECT_EQ(p.s[0][3], -0.05f);
+                EXPECT_EQ(p.s[3][1], 0.0f) << "no depth velocity";
+                EXPECT_LT(p.y(), 0.5f - 0.2f * 0.55f + 1.5f / kH) << "the outline faces down";
+            }
+        }
+        EXPECT_GT(drips, 0);
+        CloseProbe();
+
+        OpenProbe();  // with the motion field
+        ASSERT_TRUE(probe_);
+        SetMaterial(kNone);
+        for (int frame = 0; frame < 40; ++frame) ASSERT_TRUE(probe_->Frame(still));
+        SetMaterial(material);
+        for (int frame = 0; frame < 12; ++frame) ASSERT_TRUE(probe_->Frame(still));
+        EXPECT_EQ(Alive(DebrisState::Find().Read(0)), 0);
+        CloseProbe();
+    }
 }
 
 // The live step on the CPU, in float, as the update shader runs it for a
