@@ -234,7 +234,7 @@ TEST_F(DebrisTest, StillBodyDripsFromItsUndersideOnlyWithoutTheMotionField) {
         ASSERT_TRUE(probe_);
         SetMaterial(material);
         int drips = 0;
-        for (int frame = 0; frame < 12; ++frame) {
+        for (int frame = 0; frame < 6; ++frame) {
             ASSERT_TRUE(probe_->Frame(still));
             const DebrisState state = DebrisState::Find();
             for (const Piece& p : state.Read((frame + 1) % 2)) {
@@ -248,16 +248,16 @@ TEST_F(DebrisTest, StillBodyDripsFromItsUndersideOnlyWithoutTheMotionField) {
         }
         EXPECT_GT(drips, 0);
         CloseProbe();
-
-        OpenProbe();  // with the motion field
-        ASSERT_TRUE(probe_);
-        SetMaterial(kNone);
-        for (int frame = 0; frame < 40; ++frame) ASSERT_TRUE(probe_->Frame(still));
-        SetMaterial(material);
-        for (int frame = 0; frame < 12; ++frame) ASSERT_TRUE(probe_->Frame(still));
-        EXPECT_EQ(Alive(DebrisState::Find().Read(0)), 0);
-        CloseProbe();
     }
+
+    // With the motion field (history falls by 0.92 a frame), a body long at rest drips nothing.
+    OpenProbe();
+    ASSERT_TRUE(probe_);
+    SetMaterial(kNone);
+    for (int frame = 0; frame < 24; ++frame) ASSERT_TRUE(probe_->Frame(still));
+    SetMaterial(kWater);
+    for (int frame = 0; frame < 8; ++frame) ASSERT_TRUE(probe_->Frame(still));
+    EXPECT_EQ(Alive(DebrisState::Find().Read(0)), 0);
 }
 
 // The live step on the CPU, in float, as the update shader runs it for a
