@@ -6,6 +6,7 @@
 #include "bench/bench_session.h"
 #include "host/gl_api.h"
 #include "host/session.h"
+#include "tests/support/debris_state.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -144,9 +146,27 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
+// All 96 pieces alive for good, spread over the picture at the body's depth:
+// the render draw's worst case.
+void FillDebrisPool() {
+    const testsupport::DebrisState debris = testsupport::DebrisState::Find();
+    if (!debris.Exists()) return;
+    std::vector<testsupport::Piece> pieces(96);
+    for (int i = 0; i < 96; ++i) {
+        testsupport::Piece& p = pieces[size_t(i)];
+        p.s[0] = {(float(i % 12) + 0.5f) / 12.0f, (float(i / 12) + 0.5f) / 8.0f, 0.05f, 0.0f};
+        p.s[1] = {1.0f, 0.0f, 0.0f, 1.0f};
+        p.s[2] = {0.03f, float(i) * 1.01f, 0.0f, 1.0e6f};
+        p.s[3] = {0.0f, 0.0f, 0.3f, 0.0f};
+    }
+    // The frame count so far is odd (3), so side 1 is read next.
+    debris.Write(1, pieces);
+}
+
 // Frames of an open session with the counters of forbidden calls per frame
-// (all must stay 0).
-void CountFrames(benchmark::State& state, host::Session& session, host::FrameSettings& frame) {
+// (all must stay 0); `debrisPool` fills the debris pool after the warm-up.
+void CountFrames(benchmark::State& state, host::Session& session, host::FrameSettings& frame,
+                 bool debrisPool = false) {
     g_pluginBase = bench::PluginBase(session);
     double t = 0.0;
     // Warm-up: targets, lazily compiled programs and pooled targets appear here.
@@ -154,6 +174,7 @@ void CountFrames(benchmark::State& state, host::Session& session, host::FrameSet
         frame.time = t += 1.0 / 60.0;
         session.RenderFrame(frame);
     }
+    if (debrisPool) FillDebrisPool();
     glFinish();
 
     g_pluginAllocations = g_uniformLookups = g_readBacks = g_queryWaits = g_stateQueries = 0;
@@ -187,13 +208,15 @@ void BM_Frame(benchmark::State& state) {
 
     // Render_Scale option; with range(3) set, also Scope "Person" and
     // Motion_Mode "Motion": the stabiliser and the reveal history run too.
+    // range(4): the "Material" option, at Debris 1.
     const float renderScale = static_cast<float>(state.range(2));
     const float every = state.range(3) ? 1.0f : 0.0f;
-    const host::ParameterValue look[] = {{21, renderScale}, {18, every}, {7, every}};
+    const float material = static_cast<float>(state.range(4));
+    const host::ParameterValue look[] = {{21, renderScale}, {18, every}, {7, every}, {15, material}, {12, 1.0f}};
     host::FrameSettings frame;
     frame.parameters = look;
-    frame.parameterCount = 3;
-    CountFrames(state, *session, frame);
+    frame.parameterCount = 5;
+    CountFrames(state, *session, frame, material > 0.0f);
 }
 
 // A test effect with echoes, pre-pass and three state iterations a frame.
@@ -209,9 +232,11 @@ void BM_MemoryFrame(benchmark::State& state) {
 
 }  // namespace
 
-// width, height, Render_Scale option (0 Auto, 1 Full, 2 75%, 3 50%), stabiliser and reveal on
-BENCHMARK(BM_Frame)->Args({640, 360, 0, 0})->Args({640, 360, 0, 1})->Args({1280, 720, 0, 0})
-    ->Args({1920, 1080, 0, 0})->Args({1920, 1080, 3, 0})->Args({1920, 1080, 3, 1})
+// width, height, Render_Scale option (0 Auto, 1 Full, 2 75%, 3 50%), stabiliser and reveal on,
+// Material option (0 no debris, 2 Fragment with a full pool in flight)
+BENCHMARK(BM_Frame)->Args({640, 360, 0, 0, 0})->Args({640, 360, 0, 0, 2})->Args({640, 360, 0, 1, 0})
+    ->Args({1280, 720, 0, 0, 0})->Args({1920, 1080, 0, 0, 0})->Args({1920, 1080, 0, 0, 2})
+    ->Args({1920, 1080, 3, 0, 0})->Args({1920, 1080, 3, 1, 0})
     ->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_MemoryFrame)->Args({640, 360})->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -60,7 +60,7 @@ struct FrameworkParams {
     const ffglqs::Param *maskSource = nullptr, *scope = nullptr, *lumaKey = nullptr, *renderScale = nullptr,
                         *edgeSmooth = nullptr, *motionMode = nullptr, *motion = nullptr, *motionSens = nullptr,
                         *motionDecay = nullptr, *inertia = nullptr, *delay = nullptr, *debris = nullptr,
-                        *material = nullptr;
+                        *material = nullptr, *collide = nullptr, *ground = nullptr;
 
     static float Read(const ffglqs::Param* p, float fallback) { return p ? p->GetValue() : fallback; }
 };

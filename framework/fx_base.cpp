@@ -37,6 +37,7 @@ void FXBase::Setup(const std::string& fragmentText, bool studioSwitch, int autoM
     genericInertia_ = UsesGenericInertia(effectText);
     if (genericInertia_) physicsField_.EnableInertiaField();
     mainPass_.SetFeatures(motionFeature_, genericInertia_);
+    debris_.SetFeatures(motionFeature_, autoMaterial_);
 
     if (studioSwitch) AddParam(ParamRange::Create("Studio_3D", 0.0f, 0.0f, 1.0f));
 
@@ -76,6 +77,8 @@ void FXBase::Setup(const std::string& fragmentText, bool studioSwitch, int autoM
     params_.delay = FindParam("Delay");
     params_.debris = FindParam("Debris");
     params_.material = FindParam("Material");
+    params_.collide = FindParam("Collide");
+    params_.ground = FindParam("Ground");
 
     const MainTextSwitches switches{genericInertia_, studioSwitch, motionRevealFeature_, brandFlag_};
     SetFragmentShader(AssembleMainText(effectText, switches));
@@ -106,6 +109,7 @@ FFResult FXBase::Init() {
 
 void FXBase::Clean() {
     blit_.Release();
+    debris_.Release();
     stabiliser_.Release();
     maskField_.Release();
     motionField_.Release();

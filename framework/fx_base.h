@@ -4,6 +4,7 @@
 // families around the effect's main pass.
 #pragma once
 
+#include "debris/debris_passes.h"
 #include "diagnostics/perf_log.h"
 #include "framework/blit_pass.h"
 #include "framework/echo_history.h"
@@ -86,6 +87,7 @@ private:
     StatePass statePass_;
     MainPass mainPass_;
     BlitPass blit_;
+    DebrisPasses debris_;
 
     diag::PerfLog perf_;
 };

@@ -106,12 +106,16 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
     diag::PassTimerBegin(diag::kState);
     if (statePass_.IsEnabled()) statePass_.Run(fc);
 
-    // ---- main: into the render-scale target when the output is scaled and the
-    // blit is ready, else straight into the host framebuffer.
+    // ---- main: into the debris source target while the debris runs (its
+    // render draw scales and writes the picture), else into the render-scale
+    // target when the output is scaled and the blit is ready, else straight
+    // into the host framebuffer.
     diag::PassTimerBegin(diag::kMain);
-    const ffglex::RenderTarget* scaled = fc.renderScale < 0.999f ? blit_.Destination(fc) : nullptr;
-    if (scaled) {
-        ffglex::ScopedFBOBinding bind(scaled->Framebuffer(), fc.host.drawFbo, fc.host.readFbo);
+    const ffglex::RenderTarget* debrisSource = debris_.Destination(fc);
+    const ffglex::RenderTarget* scaled =
+        !debrisSource && fc.renderScale < 0.999f ? blit_.Destination(fc) : nullptr;
+    if (const ffglex::RenderTarget* offscreen = debrisSource ? debrisSource : scaled) {
+        ffglex::ScopedFBOBinding bind(offscreen->Framebuffer(), fc.host.drawFbo, fc.host.readFbo);
         ffglex::ScopedViewport viewport(0, 0, fc.renderWidth, fc.renderHeight, hostViewport);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -124,7 +128,9 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
     diag::PassTimerBegin(diag::kBlit);
     if (scaled) blit_.Run(fc);
 
+    // ---- debris: steps the pieces and writes the picture into the host framebuffer
     diag::PassTimerBegin(diag::kDebris);
+    if (debrisSource) debris_.Run(fc);
 
     // The host's contract wants unit 0 selected when the call returns.
     glActiveTexture(GL_TEXTURE0);

@@ -674,6 +674,23 @@ TEST_F(ZyliRender, ThumbnailIsAFreshRenderOfTheSample) {
     EXPECT_LE(LargestDifference(*thumbnail, fresh), 1);
 }
 
+// Every debris material by its label; each throws pieces off the sample's
+// moving figure, so each picture differs from the one without debris.
+TEST_F(ZyliRender, EveryDebrisMaterialIsSelectableByLabel) {
+    const std::vector<std::string> base = {"--size", "96x54", "--start", "0.8", "--frames", "8", "--strict",
+                                           "--set", "Scope=Person", "--set", "Debris=1"};
+    auto render = [&](const std::string& material) {
+        std::vector<std::string> args = {"-o", material + ".png", "--set", "Material=" + material};
+        args.insert(args.end(), base.begin(), base.end());
+        RunOk(args);
+        return LoadPicture(Path(material + ".png"));
+    };
+    const host::Image none = render("None");
+    for (const char* material : {"Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light",
+                                 "Sparks", "Sand Dust", "Digital"})
+        EXPECT_NE(render(material).rgba, none.rgba) << material;
+}
+
 // ---------------------------------------------------------------- errors
 
 TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +22,10 @@
 
 namespace {
 
-enum Param : uint32_t { kFrame = 0, kGlow = 2, kHue = 3, kSaturation = 4, kMix = 6, kStudio3D = 11, kRenderScale = 21 };
+enum Param : uint32_t {
+    kFrame = 0, kGlow = 2, kHue = 3, kSaturation = 4, kMix = 6, kStudio3D = 11, kDebris = 12, kMaterial = 15,
+    kScope = 18, kRenderScale = 21
+};
 
 constexpr int kWidth = 128;
 constexpr int kHeight = 72;
@@ -30,6 +34,7 @@ constexpr int kTolerance = 1;  // in 1/255 steps
 struct RenderCase {
     const char* name;
     std::vector<host::ParameterValue> parameters;
+    int movingFrames = 0;  // > 0: a figure that moves over that many frames, for the debris
 };
 
 const std::vector<RenderCase>& Cases() {
@@ -40,6 +45,9 @@ const std::vector<RenderCase>& Cases() {
         {"render_scale_50", {{kRenderScale, 3.0f}}},  // option 3: "50%"
         {"studio_3d", {{kStudio3D, 1.0f}}},
         {"mix_half", {{kMix, 0.5f}}},
+        // Pieces need a body that moves: "Person" scope on a moving disc.
+        {"debris_fragment", {{kScope, 1.0f}, {kMaterial, 2.0f}, {kDebris, 1.0f}}, 12},
+        {"debris_sparks_50", {{kScope, 1.0f}, {kMaterial, 9.0f}, {kDebris, 1.0f}, {kRenderScale, 3.0f}}, 12},
     };
     return cases;
 }
@@ -66,6 +74,19 @@ host::Image InputPicture() {
     return picture;
 }
 
+// An opaque ramp-coloured disc on transparency, moving right with the frame.
+host::Image MovingDisc(int frame) {
+    host::Image picture = testsupport::RampPicture(kWidth, kHeight);
+    const float cx = 0.3f + 0.01f * float(frame), aspect = float(kWidth) / float(kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const float dx = ((float(x) + 0.5f) / kWidth - cx) * aspect, dy = (float(y) + 0.5f) / kHeight - 0.5f;
+            if (dx * dx + dy * dy > 0.25f * 0.25f)
+                for (int c = 0; c < 4; ++c) picture.Pixel(x, y)[c] = 0;
+        }
+    return picture;
+}
+
 bool RenderOne(const std::string& plugin, const RenderCase& c, const std::string& outDir) {
     host::SessionOptions options;
     options.pluginPath = plugin;
@@ -81,7 +102,11 @@ bool RenderOne(const std::string& plugin, const RenderCase& c, const std::string
         std::fprintf(stderr, "%s: cannot upload the input picture\n", c.name);
         return false;
     }
-    for (double time : kFrameTimes) {
+    std::vector<double> times(std::begin(kFrameTimes), std::end(kFrameTimes));
+    for (int f = 3; f < c.movingFrames; ++f) times.push_back(1.0 + f / 60.0);
+    for (size_t f = 0; f < times.size(); ++f) {
+        const double time = times[f];
+        if (c.movingFrames > 0 && !session->SetInputPicture(MovingDisc(int(f)))) return false;
         host::FrameSettings settings;
         settings.time = time;
         settings.parameters = c.parameters.data();

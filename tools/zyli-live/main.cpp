@@ -297,7 +297,7 @@ void LiveApp::ToggleRecording() {
     recordingPath_ = options_.record.empty() ? "zyli-live-" + TimeStamp() + ".mp4" : options_.record;
     const int width = sideBySide_ ? width_ * 2 : width_;
     if (!zr::CheckOutputName(recordingPath_, &error) ||
-        !(recording_ = zr::OpenOutput(recordingPath_, width, height_, rate_, &error)))
+        !(recording_ = zr::OpenOutput(recordingPath_, width, height_, rate_, 0, false, &error)))
         Say("cannot record: " + error);
     else Say("recording to " + recordingPath_);
 }
