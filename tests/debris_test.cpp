@@ -74,8 +74,8 @@ int Alive(const std::vector<Piece>& pieces) {
 class DebrisTest : public testsupport::ProbeTest {
 protected:
     // The probe shows the input as its own output; the mask comes from alpha.
-    void OpenProbe(const char* path = ZYLI_PROBE_PLUGIN_PATH) {
-        ProbeTest::OpenProbe(path, kW, kH);
+    void OpenProbe(const std::string& path = ZYLI_PROBE_PLUGIN_PATH) {
+        ProbeTest::OpenProbe(path.c_str(), kW, kH);
         if (!probe_) return;
         if (path != std::string(ZYLI_PLUGIN_PATH)) probe_->SetProbe(Probe::kPicture);
         probe_->Set("Scope", 1.0f);
