@@ -246,7 +246,7 @@ bool LiveApp::RenderOne(std::string* error) {
         host::FrameSettings frame;
         frame.time = time;
         frame.bpm = options_.render.bpm;
-        frame.barPhase = float(std::fmod(time * frame.bpm / 240.0, 1.0));
+        frame.barPhase = host::BarPhase(time, frame.bpm);
         frame.parameters = sent_.data();
         frame.parameterCount = sent_.size();
         if (!bypass_ && !session_->RenderFrame(frame))

@@ -275,7 +275,7 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
             session->SetSecondInputPicture(picture2);
         }
         frame.time = time;
-        frame.barPhase = float(std::fmod(time * options.bpm / 240.0, 1.0));  // 4 beats to the bar
+        frame.barPhase = host::BarPhase(time, options.bpm);
         if (!session->RenderFrame(frame)) {
             std::string message = "plug-in '" + pluginPath + "': process frame (17) failed at frame " +
                                   std::to_string(i) + " (time " + std::to_string(time) + " s)";
