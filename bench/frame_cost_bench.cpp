@@ -6,6 +6,7 @@
 #include "bench/bench_session.h"
 #include "host/gl_api.h"
 #include "host/session.h"
+#include "tests/support/debris_state.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -144,29 +146,35 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-// One benchmark per output size: frames of the plug-in at defaults, with the
-// counters of forbidden calls per frame (all must stay 0).
-void BM_Frame(benchmark::State& state) {
-    setenv("FX_DEMO_CLOCK", "1", 1);
-    auto session = bench::OpenSession(state, ZYLI_PLUGIN_PATH, static_cast<int>(state.range(0)),
-                                      static_cast<int>(state.range(1)), 640, 360);
-    if (!session) return;
-    g_pluginBase = bench::PluginBase(*session);
+// All 96 pieces alive for good, spread over the picture at the body's depth:
+// the render draw's worst case.
+void FillDebrisPool() {
+    const testsupport::DebrisState debris = testsupport::DebrisState::Find();
+    if (!debris.Exists()) return;
+    std::vector<testsupport::Piece> pieces(96);
+    for (int i = 0; i < 96; ++i) {
+        testsupport::Piece& p = pieces[size_t(i)];
+        p.s[0] = {(float(i % 12) + 0.5f) / 12.0f, (float(i / 12) + 0.5f) / 8.0f, 0.05f, 0.0f};
+        p.s[1] = {1.0f, 0.0f, 0.0f, 1.0f};
+        p.s[2] = {0.03f, float(i) * 1.01f, 0.0f, 1.0e6f};
+        p.s[3] = {0.0f, 0.0f, 0.3f, 0.0f};
+    }
+    // The frame count so far is odd (3), so side 1 is read next.
+    debris.Write(1, pieces);
+}
 
-    // Render_Scale option; with range(3) set, also Scope "Person" and
-    // Motion_Mode "Motion": the stabiliser and the reveal history run too.
-    const float renderScale = static_cast<float>(state.range(2));
-    const float every = state.range(3) ? 1.0f : 0.0f;
-    const host::ParameterValue look[] = {{21, renderScale}, {18, every}, {7, every}};
-    host::FrameSettings frame;
-    frame.parameters = look;
-    frame.parameterCount = 3;
+// Frames of an open session with the counters of forbidden calls per frame
+// (all must stay 0); `debrisPool` fills the debris pool after the warm-up.
+void CountFrames(benchmark::State& state, host::Session& session, host::FrameSettings& frame,
+                 bool debrisPool = false) {
+    g_pluginBase = bench::PluginBase(session);
     double t = 0.0;
     // Warm-up: targets, lazily compiled programs and pooled targets appear here.
     for (int i = 0; i < 3; ++i) {
         frame.time = t += 1.0 / 60.0;
-        session->RenderFrame(frame);
+        session.RenderFrame(frame);
     }
+    if (debrisPool) FillDebrisPool();
     glFinish();
 
     g_pluginAllocations = g_uniformLookups = g_readBacks = g_queryWaits = g_stateQueries = 0;
@@ -174,7 +182,7 @@ void BM_Frame(benchmark::State& state) {
     for (auto _ : state) {
         g_counting = true;
         frame.time = t += 1.0 / 60.0;
-        const bool ok = session->RenderFrame(frame);
+        const bool ok = session.RenderFrame(frame);
         g_counting = false;
         glFinish();  // the host's, outside the counted window: include GPU time
         if (!ok) state.SkipWithError("frame failed");
@@ -188,14 +196,48 @@ void BM_Frame(benchmark::State& state) {
     state.counters["stateQueries/frame"] = static_cast<double>(g_stateQueries) / n;
     if (g_pluginAllocations || g_uniformLookups || g_readBacks || g_queryWaits)
         state.SkipWithError("the frame path allocated, looked up a uniform, read back or waited");
-    session->Close();
+    session.Close();
+}
+
+// One benchmark per output size: frames of the plug-in at defaults.
+void BM_Frame(benchmark::State& state) {
+    setenv("FX_DEMO_CLOCK", "1", 1);
+    auto session = bench::OpenSession(state, ZYLI_PLUGIN_PATH, static_cast<int>(state.range(0)),
+                                      static_cast<int>(state.range(1)), 640, 360);
+    if (!session) return;
+
+    // Render_Scale option; with range(3) set, also Scope "Person" and
+    // Motion_Mode "Motion": the stabiliser and the reveal history run too.
+    // range(4): the "Material" option, at Debris 1.
+    const float renderScale = static_cast<float>(state.range(2));
+    const float every = state.range(3) ? 1.0f : 0.0f;
+    const float material = static_cast<float>(state.range(4));
+    const host::ParameterValue look[] = {{21, renderScale}, {18, every}, {7, every}, {15, material}, {12, 1.0f}};
+    host::FrameSettings frame;
+    frame.parameters = look;
+    frame.parameterCount = 5;
+    CountFrames(state, *session, frame, material > 0.0f);
+}
+
+// A test effect with echoes, pre-pass and three state iterations a frame.
+void BM_MemoryFrame(benchmark::State& state) {
+    setenv("FX_DEMO_CLOCK", "1", 1);
+    setenv("ZYLI_MEMORY_PROBE", "echoes=4 pre state=3", 1);
+    auto session = bench::OpenSession(state, ZYLI_PROBE_MEMORY_PLUGIN_PATH, static_cast<int>(state.range(0)),
+                                      static_cast<int>(state.range(1)), 640, 360);
+    if (!session) return;
+    host::FrameSettings frame;
+    CountFrames(state, *session, frame);
 }
 
 }  // namespace
 
-// width, height, Render_Scale option (0 Auto, 1 Full, 2 75%, 3 50%), stabiliser and reveal on
-BENCHMARK(BM_Frame)->Args({640, 360, 0, 0})->Args({640, 360, 0, 1})->Args({1280, 720, 0, 0})
-    ->Args({1920, 1080, 0, 0})->Args({1920, 1080, 3, 0})->Args({1920, 1080, 3, 1})
+// width, height, Render_Scale option (0 Auto, 1 Full, 2 75%, 3 50%), stabiliser and reveal on,
+// Material option (0 no debris, 2 Fragment with a full pool in flight)
+BENCHMARK(BM_Frame)->Args({640, 360, 0, 0, 0})->Args({640, 360, 0, 0, 2})->Args({640, 360, 0, 1, 0})
+    ->Args({1280, 720, 0, 0, 0})->Args({1920, 1080, 0, 0, 0})->Args({1920, 1080, 0, 0, 2})
+    ->Args({1920, 1080, 3, 0, 0})->Args({1920, 1080, 3, 1, 0})
     ->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MemoryFrame)->Args({640, 360})->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();

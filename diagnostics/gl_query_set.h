@@ -4,6 +4,8 @@
 
 #include "platform/gl.h"
 
+#include <utility>
+
 namespace diag {
 
 template <int N>
@@ -13,9 +15,17 @@ public:
     ~GLQuerySet() { Release(); }
     GLQuerySet(const GLQuerySet&) = delete;
     GLQuerySet& operator=(const GLQuerySet&) = delete;
+    GLQuerySet(GLQuerySet&& other) noexcept { *this = std::move(other); }
+    GLQuerySet& operator=(GLQuerySet&& other) noexcept {
+        if (this == &other) return *this;
+        Release();
+        for (int i = 0; i < N; ++i) names_[i] = std::exchange(other.names_[i], 0u);
+        created_ = std::exchange(other.created_, false);
+        return *this;
+    }
 
-    bool Exists() const { return created_; }
-    GLuint operator[](int index) const { return names_[index]; }
+    bool IsMade() const { return created_; }
+    GLuint Name(int index) const { return names_[index]; }
 
     void Create() {
         Release();

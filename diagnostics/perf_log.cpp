@@ -11,24 +11,24 @@ void PerfLog::FrameBegin() {
     const double now = MonotonicSeconds();
     if (!window_.BeginFrame(now, ProcessPerfSettings(), RealPerfSystem())) return;
 
-    if (!timestamps_.Exists()) {
+    if (!timestamps_.IsMade()) {
         timestamps_.Create();
         for (bool& pending : pending_) pending = false;
         currentSlot_ = 0;
     }
     ReadFinishedSlots();
-    if (!pending_[currentSlot_]) glQueryCounter(timestamps_[2 * currentSlot_], GL_TIMESTAMP);
+    if (!pending_[currentSlot_]) glQueryCounter(timestamps_.Name(2 * currentSlot_), GL_TIMESTAMP);
 }
 
 void PerfLog::ReadFinishedSlots() {
     for (int slot = 0; slot < kSlots; ++slot) {
         if (!pending_[slot]) continue;
         GLint available = 0;
-        glGetQueryObjectiv(timestamps_[2 * slot + 1], GL_QUERY_RESULT_AVAILABLE, &available);
+        glGetQueryObjectiv(timestamps_.Name(2 * slot + 1), GL_QUERY_RESULT_AVAILABLE, &available);
         if (!available) continue;
         GLuint64 start = 0, end = 0;
-        glGetQueryObjectui64v(timestamps_[2 * slot], GL_QUERY_RESULT, &start);
-        glGetQueryObjectui64v(timestamps_[2 * slot + 1], GL_QUERY_RESULT, &end);
+        glGetQueryObjectui64v(timestamps_.Name(2 * slot), GL_QUERY_RESULT, &start);
+        glGetQueryObjectui64v(timestamps_.Name(2 * slot + 1), GL_QUERY_RESULT, &end);
         pending_[slot] = false;
         if (start < end) window_.AddGpuSample(static_cast<double>(end - start) / 1e6);
     }
@@ -40,7 +40,7 @@ void PerfLog::FrameEnd(int outputWidth, int outputHeight, float renderScale) {
 
     // With all four slots still in flight this frame goes without a GPU time.
     if (!pending_[currentSlot_]) {
-        glQueryCounter(timestamps_[2 * currentSlot_ + 1], GL_TIMESTAMP);
+        glQueryCounter(timestamps_.Name(2 * currentSlot_ + 1), GL_TIMESTAMP);
         pending_[currentSlot_] = true;
         currentSlot_ = (currentSlot_ + 1) % kSlots;
     }

@@ -12,7 +12,7 @@ const ffglex::RenderTarget* BlitPass::Destination(const FrameContext& frame) {
 
 void BlitPass::Run(FrameContext& frame) {
     frame.host.RestoreViewport();
-    ffglex::ScopedShaderBinding program(program_.GetGLID());
+    ffglex::ScopedShaderBinding program(program_.Name());
     ffglex::ScopedSamplerBinding source(TextureUnit(BlitUnits::kSource), slot_.Target()->Texture());
     frame.quad->Draw();
 }

@@ -8,7 +8,7 @@ void SetSamplerUnits(ffglex::Shader& program, const SamplerUnit* samplers, size_
     // Units never change, so they are set once on the (possibly shared) program.
     for (size_t i = 0; i < count; ++i) {
         const GLint location = program.Location(samplers[i].name);
-        if (location >= 0) glProgramUniform1i(program.GetGLID(), location, samplers[i].unit);
+        if (location >= 0) glProgramUniform1i(program.Name(), location, samplers[i].unit);
     }
 }
 
@@ -19,7 +19,7 @@ bool CompilePassProgram(ffglex::Shader& program, const char* fragment, const Sam
 }
 
 bool CompileOnFirstUse(ffglex::Shader& program, const char* fragment, const SamplerUnit* samplers, size_t count) {
-    if (program.IsReady()) return true;
+    if (program.IsMade()) return true;
     return !program.HasFailed() && CompilePassProgram(program, fragment, samplers, count);
 }
 

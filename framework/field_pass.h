@@ -41,7 +41,7 @@ inline GLenum TextureUnit(int unit) { return GL_TEXTURE0 + static_cast<GLenum>(u
 class ScopedPass {
 public:
     ScopedPass(const ffglex::RenderTarget& target, const ffglex::Shader& program, const HostBinding& host)
-        : framebuffer_(target.Framebuffer(), host.drawFbo, host.readFbo), program_(program.GetGLID()) {
+        : framebuffer_(target.Framebuffer(), host.drawFbo, host.readFbo), program_(program.Name()) {
         glViewport(0, 0, target.Width(), target.Height());
     }
     ScopedPass(const ScopedPass&) = delete;

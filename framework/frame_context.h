@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+namespace ffglqs {
+class Plugin;
+}
+
 namespace fx {
 
 // The host's framebuffers and viewport, read once at the start of the frame;
@@ -37,13 +41,26 @@ struct FieldTextures {
     GLuint reveal = 0;   // reveal history, while a valid side exists
 };
 
+// Effect memory as its families publish it for the main pass (and the pre-pass
+// target for the state pass); 0 where a facility is off or its target was not made.
+struct MemoryTextures {
+    GLuint echo[4] = {0, 0, 0, 0};  // newest first
+    float echoAge[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int echoCount = 0;
+    GLuint pre = 0;
+    float preTexel[2] = {0.0f, 0.0f};
+    GLuint state = 0;
+    float stateTexel[2] = {0.0f, 0.0f};
+    float stateDt = 1.0f / 60.0f;
+};
+
 // Framework parameters, found by name once the list is final (it never
 // changes afterwards); null when the effect's list lacks one.
 struct FrameworkParams {
     const ffglqs::Param *maskSource = nullptr, *scope = nullptr, *lumaKey = nullptr, *renderScale = nullptr,
                         *edgeSmooth = nullptr, *motionMode = nullptr, *motion = nullptr, *motionSens = nullptr,
                         *motionDecay = nullptr, *inertia = nullptr, *delay = nullptr, *debris = nullptr,
-                        *material = nullptr;
+                        *material = nullptr, *collide = nullptr, *ground = nullptr;
 
     static float Read(const ffglqs::Param* p, float fallback) { return p ? p->GetValue() : fallback; }
 };
@@ -52,6 +69,9 @@ struct FrameContext {
     HostBinding host;
     const ffglex::ScreenQuad* quad = nullptr;
     const FrameworkParams* params = nullptr;
+    // Sends the SDK's uniforms to the effect's other programs (pre-pass, state).
+    const ffglqs::Plugin* plugin = nullptr;
+    double now = 0.0;  // the host clock
 
     // The host's first input; its hardware size taken as at least 1.
     GLuint hostTexture = 0;
@@ -79,6 +99,10 @@ struct FrameContext {
     float inertia = 1.0f;
 
     FieldTextures fields;
+
+    // The bar clock as it stood before the main pass updates it this frame.
+    float beatClockBefore = 0.0f;
+    MemoryTextures memory;
 };
 
 }  // namespace fx

@@ -37,4 +37,25 @@ float FrameStep(double previousTime, double now) {
     return std::clamp(static_cast<float>(now - previousTime), 1.0f / 240.0f, 1.0f / 15.0f);
 }
 
+MemorySize CapArea(MemorySize size, double cap) {
+    const double area = static_cast<double>(size.width) * static_cast<double>(size.height);
+    if (area <= cap) return size;
+    const double shrink = 1.0 / std::sqrt(area / cap);
+    return {std::max(8, static_cast<int>(size.width * shrink)), std::max(8, static_cast<int>(size.height * shrink))};
+}
+
+MemorySize ScaledMemorySize(int width, int height, float scale) {
+    const MemorySize scaled{std::max(8, static_cast<int>(std::lroundf(static_cast<float>(width) * scale))),
+                            std::max(8, static_cast<int>(std::lroundf(static_cast<float>(height) * scale)))};
+    return CapArea(scaled, kMemoryAreaCap);
+}
+
+MemorySize PreSize(int renderWidth, int renderHeight, float scale, int maxArea, MemorySize fixed) {
+    if (fixed.width > 0 && fixed.height > 0) return fixed;
+    const float p = std::max(scale, std::min(1.0f, 720.0f / static_cast<float>(std::max(1, renderHeight))));
+    const MemorySize scaled{std::max(8, static_cast<int>(std::lroundf(p * static_cast<float>(renderWidth)))),
+                            std::max(8, static_cast<int>(std::lroundf(p * static_cast<float>(renderHeight))))};
+    return CapArea(scaled, std::max(4096.0, static_cast<double>(maxArea)));
+}
+
 }  // namespace fx

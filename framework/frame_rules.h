@@ -23,6 +23,27 @@ bool IsBigOutput(int renderWidth, int renderHeight);
 // clock does not advance, else the advance clamped to [1/240, 1/15].
 float FrameStep(double previousTime, double now);
 
+// Size of an effect-memory target; 0 x 0 where none was made.
+struct MemorySize {
+    int width = 0, height = 0;
+    bool operator==(const MemorySize& o) const { return width == o.width && height == o.height; }
+    bool operator!=(const MemorySize& o) const { return !(*this == o); }
+};
+
+// Echoes and state never hold more than 1920 x 1080 pixels.
+constexpr double kMemoryAreaCap = 2073600.0;
+
+// Above `cap` pixels both sides shrink by sqrt(area / cap), truncated, at least 8.
+MemorySize CapArea(MemorySize size, double cap);
+
+// max(8, lroundf(side * scale)) per side, then capped at kMemoryAreaCap.
+MemorySize ScaledMemorySize(int width, int height, float scale);
+
+// The pre-pass draws at least min(720, render height) rows, at `scale` when
+// that gives more, within max(4096, maxArea) pixels; a fixed size (both sides
+// above 0) replaces all that.
+MemorySize PreSize(int renderWidth, int renderHeight, float scale, int maxArea, MemorySize fixed);
+
 // The step of the last frame and the host time it was taken at.
 struct FrameStepClock {
     float dt = 1.0f / 60.0f;

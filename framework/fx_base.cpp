@@ -37,6 +37,7 @@ void FXBase::Setup(const std::string& fragmentText, bool studioSwitch, int autoM
     genericInertia_ = UsesGenericInertia(effectText);
     if (genericInertia_) physicsField_.EnableInertiaField();
     mainPass_.SetFeatures(motionFeature_, genericInertia_);
+    debris_.SetFeatures(motionFeature_, autoMaterial_);
 
     if (studioSwitch) AddParam(ParamRange::Create("Studio_3D", 0.0f, 0.0f, 1.0f));
 
@@ -76,17 +77,31 @@ void FXBase::Setup(const std::string& fragmentText, bool studioSwitch, int autoM
     params_.delay = FindParam("Delay");
     params_.debris = FindParam("Debris");
     params_.material = FindParam("Material");
+    params_.collide = FindParam("Collide");
+    params_.ground = FindParam("Ground");
 
     const MainTextSwitches switches{genericInertia_, studioSwitch, motionRevealFeature_, brandFlag_};
     SetFragmentShader(AssembleMainText(effectText, switches));
+    if (prePass_.IsEnabled()) preText_ = AssemblePreText(effectText);
+    if (statePass_.IsEnabled()) stateText_ = AssembleStateText(effectText);
 }
+
+void FXBase::EnableHistory(int count, float scale, float interval) { echoes_.Enable(count, scale, interval); }
+
+void FXBase::EnablePre(float scale, int maxArea, int fixedWidth, int fixedHeight) {
+    prePass_.Enable(scale, maxArea, MemorySize{fixedWidth, fixedHeight});
+}
+
+void FXBase::EnableState(float scale, int iterations) { statePass_.Enable(scale, iterations); }
 
 FFResult FXBase::Init() {
     mainPass_.Resolve(shader_);
     // The internal programs in their fixed order; the first failure fails Init.
     const bool compiled = maskField_.CompileExtraction() && maskField_.CompileBlur() &&
                           (!motionFeature_ || motionField_.Compile()) &&
-                          // state, pre-pass and echo copy programs come here
+                          (!statePass_.IsEnabled() || statePass_.Compile(*this, stateText_)) &&
+                          (!prePass_.IsEnabled() || prePass_.Compile(*this, preText_)) &&
+                          (!echoes_.IsEnabled() || echoes_.Compile()) &&
                           physicsField_.CompilePhysics() && stabiliser_.Compile() && maskField_.CompileSmoothing() &&
                           (!genericInertia_ || physicsField_.CompileInertia());
     return compiled ? ffgl::kSuccess : ffgl::kFail;
@@ -94,10 +109,14 @@ FFResult FXBase::Init() {
 
 void FXBase::Clean() {
     blit_.Release();
+    debris_.Release();
     stabiliser_.Release();
     maskField_.Release();
     motionField_.Release();
     physicsField_.Release();
+    echoes_.Release();
+    prePass_.Release();
+    statePass_.Release();
     perf_.Release();
     recordedGrid_ = FieldGrid{};
 }

@@ -4,8 +4,10 @@
 // families around the effect's main pass.
 #pragma once
 
+#include "debris/debris_passes.h"
 #include "diagnostics/perf_log.h"
 #include "framework/blit_pass.h"
+#include "framework/echo_history.h"
 #include "framework/frame_context.h"
 #include "framework/frame_rules.h"
 #include "framework/input_stabiliser.h"
@@ -13,6 +15,8 @@
 #include "framework/mask_field.h"
 #include "framework/motion_field.h"
 #include "framework/physics_field.h"
+#include "framework/pre_pass.h"
+#include "framework/state_pass.h"
 #include "platform/plugin_base.h"
 
 #include <string>
@@ -47,6 +51,15 @@ protected:
 
     bool brandFlag_ = false;
 
+    // Effect memory, switched on before Setup. Echoes: `count` (1..4) past
+    // frames at `scale` of the viewport, one captured per `interval` seconds
+    // (the effect's `Delay` parameter, at least 0.02 s, when it has one).
+    void EnableHistory(int count, float scale = 0.5f, float interval = 0.1f);
+    // fxPre into a smaller target; a fixed size (both sides > 0) replaces the size rule.
+    void EnablePre(float scale = 0.5f, int maxArea = 1036800, int fixedWidth = 0, int fixedHeight = 0);
+    // fxState into a pair kept across frames, `iterations` draws per frame.
+    void EnableState(float scale = 1.0f, int iterations = 1);
+
 private:
     void ReleaseFieldTargets();
     void DrawMainPass(const FrameContext& frame, int width, int height);
@@ -57,6 +70,9 @@ private:
     bool genericInertia_ = false;
     int autoMaterial_ = 0;
 
+    // Assembled in Setup for the memory programs that Init compiles.
+    std::string preText_, stateText_;
+
     FrameworkParams params_;
     FrameStepClock stepClock_;
     FieldGrid recordedGrid_;
@@ -66,8 +82,12 @@ private:
     MaskField maskField_;
     MotionField motionField_;
     PhysicsField physicsField_;
+    EchoHistory echoes_;
+    PrePass prePass_;
+    StatePass statePass_;
     MainPass mainPass_;
     BlitPass blit_;
+    DebrisPasses debris_;
 
     diag::PerfLog perf_;
 };

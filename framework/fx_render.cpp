@@ -41,6 +41,8 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
     FrameContext fc;
     fc.quad = &quad_;
     fc.params = &params_;
+    fc.plugin = this;
+    fc.now = hostTime_;
     fc.hostTexture = input.handle;
     fc.currentInput = input.handle;
     fc.hostTextureWidth = std::max(1u, input.hardwareWidth);
@@ -88,24 +90,32 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
     diag::PassTimerBegin(diag::kFields);
     maskField_.Run(fc);
     if (motionFeature_) motionField_.Run(fc);
-    fc.dt = stepClock_.Step(hostTime_);
+    fc.dt = stepClock_.Step(fc.now);
     fc.inertia = p.Read(p.inertia, 1.0f);
     physicsField_.Run(fc);
 
     fc.host.RestoreViewport();
     AfterFieldPasses();
 
-    // ---- effect memory (echoes, pre-pass, state): this effect uses none
+    // ---- effect memory, for effects that asked for it
+    fc.beatClockBefore = mainPass_.BeatClockBefore(barPhase_);
     diag::PassTimerBegin(diag::kHist);
+    if (echoes_.IsEnabled()) echoes_.Run(fc);
     diag::PassTimerBegin(diag::kPre);
+    if (prePass_.IsEnabled()) prePass_.Run(fc);
     diag::PassTimerBegin(diag::kState);
+    if (statePass_.IsEnabled()) statePass_.Run(fc);
 
-    // ---- main: into the render-scale target when the output is scaled and the
-    // blit is ready, else straight into the host framebuffer.
+    // ---- main: into the debris source target while the debris runs (its
+    // render draw scales and writes the picture), else into the render-scale
+    // target when the output is scaled and the blit is ready, else straight
+    // into the host framebuffer.
     diag::PassTimerBegin(diag::kMain);
-    const ffglex::RenderTarget* scaled = fc.renderScale < 0.999f ? blit_.Destination(fc) : nullptr;
-    if (scaled) {
-        ffglex::ScopedFBOBinding bind(scaled->Framebuffer(), fc.host.drawFbo, fc.host.readFbo);
+    const ffglex::RenderTarget* debrisSource = debris_.Destination(fc);
+    const ffglex::RenderTarget* scaled =
+        !debrisSource && fc.renderScale < 0.999f ? blit_.Destination(fc) : nullptr;
+    if (const ffglex::RenderTarget* offscreen = debrisSource ? debrisSource : scaled) {
+        ffglex::ScopedFBOBinding bind(offscreen->Framebuffer(), fc.host.drawFbo, fc.host.readFbo);
         ffglex::ScopedViewport viewport(0, 0, fc.renderWidth, fc.renderHeight, hostViewport);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -118,7 +128,9 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
     diag::PassTimerBegin(diag::kBlit);
     if (scaled) blit_.Run(fc);
 
+    // ---- debris: steps the pieces and writes the picture into the host framebuffer
     diag::PassTimerBegin(diag::kDebris);
+    if (debrisSource) debris_.Run(fc);
 
     // The host's contract wants unit 0 selected when the call returns.
     glActiveTexture(GL_TEXTURE0);
@@ -129,7 +141,7 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
 
 void FXBase::DrawMainPass(const FrameContext& frame, int width, int height) {
     MainPass::Scope scope(mainPass_, shader_, frame, barPhase_, width, height);
-    if (brandFlag_) SetBrandUniforms(shader_.GetGLID());
+    if (brandFlag_) SetBrandUniforms(shader_.Name());
     BeforeMainDraw();
     quad_.Draw();
     AfterMainDraw();

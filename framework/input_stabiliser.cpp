@@ -16,7 +16,7 @@ bool InputStabiliser::Compile() {
 }
 
 bool InputStabiliser::EnsureTargets(const FrameContext& frame, int width, int height) {
-    if (width == width_ && height == height_ && stabilised_.side[0].IsValid() && stabilised_.side[1].IsValid())
+    if (width == width_ && height == height_ && stabilised_.side[0].IsMade() && stabilised_.side[1].IsMade())
         return true;
 
     stabilised_.Release();
@@ -34,7 +34,7 @@ bool InputStabiliser::EnsureTargets(const FrameContext& frame, int width, int he
 void InputStabiliser::Run(FrameContext& frame) {
     RunStabiliser(frame);
     // Bound while a side exists, even on frames the reveal does not run.
-    if (history_.Current().IsValid()) frame.fields.reveal = history_.Current().Texture();
+    if (history_.Current().IsMade()) frame.fields.reveal = history_.Current().Texture();
 }
 
 void InputStabiliser::RunStabiliser(FrameContext& frame) {
@@ -79,7 +79,7 @@ void InputStabiliser::RunStabiliser(FrameContext& frame) {
 
 // Compiled on first use; a failure is not retried until Clean.
 bool InputStabiliser::PrepareRevealProgram() {
-    if (reveal_.IsReady()) return true;
+    if (reveal_.IsMade()) return true;
     if (!CompileOnFirstUse(reveal_, kRevealFS, RevealUnits::kList)) return false;
     revealLoc_.texel = reveal_.Location("texel");
     revealLoc_.thr = reveal_.Location("thr");
@@ -89,7 +89,7 @@ bool InputStabiliser::PrepareRevealProgram() {
 }
 
 bool InputStabiliser::EnsureRevealTargets(const FrameContext& frame) {
-    if (history_.side[0].IsValid() && history_.side[1].IsValid()) return true;
+    if (history_.side[0].IsMade() && history_.side[1].IsMade()) return true;
     revealWarm_.Restart();
     // The history decays from the first frame on, warm or not: it must start empty.
     return CreateClearedPair(history_, width_, height_, GL_RGBA8, frame.host);

@@ -12,11 +12,16 @@ void MainPass::Resolve(ffglex::Shader& program) {
     loc_.resolution = program.Location("resolution");
     loc_.beatClock = program.Location("beatClock");
     loc_.fxInertiaPre = program.Location("fxInertiaPre");
+    loc_.echoAge = program.Location("echoAge");
+    loc_.echoCount = program.Location("echoCount");
+    loc_.stateTexel = program.Location("stateTexel");
+    loc_.stateDt = program.Location("stateDt");
+    loc_.preTexel = program.Location("preTexel");
 }
 
 MainPass::Scope::Scope(MainPass& pass, const ffglex::Shader& program, const FrameContext& frame, float barPhase,
                        int width, int height)
-    : program_(program.GetGLID()) {
+    : program_(program.Name()) {
     const Locations& loc = pass.loc_;
     Bind(MainUnits::kInput, frame.currentInput);
     glUniform2f(loc.maxUV, frame.maxUV[0], frame.maxUV[1]);
@@ -33,6 +38,26 @@ MainPass::Scope::Scope(MainPass& pass, const ffglex::Shader& program, const Fram
     if (frame.fields.inertia) Bind(MainUnits::kInertiaField, frame.fields.inertia);
     if (pass.genericInertia_) glUniform1f(loc.fxInertiaPre, frame.fields.inertia ? 1.0f : 0.0f);
     if (frame.fields.reveal) Bind(MainUnits::kRevealField, frame.fields.reveal);
+    BindMemory(pass, frame.memory);
+}
+
+// Only what the effect's memory families made this frame is bound.
+void MainPass::Scope::BindMemory(const MainPass& pass, const MemoryTextures& memory) {
+    const Locations& loc = pass.loc_;
+    if (memory.echoCount > 0) {
+        for (int i = 0; i < 4; ++i) Bind(MainUnits::kEcho0 + i, memory.echo[i]);
+        glUniform4fv(loc.echoAge, 1, memory.echoAge);
+        glUniform1i(loc.echoCount, memory.echoCount);
+    }
+    if (memory.state) {
+        Bind(MainUnits::kState, memory.state);
+        glUniform2fv(loc.stateTexel, 1, memory.stateTexel);
+        glUniform1f(loc.stateDt, memory.stateDt);
+    }
+    if (memory.pre) {
+        Bind(MainUnits::kPre, memory.pre);
+        glUniform2fv(loc.preTexel, 1, memory.preTexel);
+    }
 }
 
 void MainPass::Scope::Bind(int unit, GLuint texture) {

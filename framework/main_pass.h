@@ -20,6 +20,9 @@ public:
     // the uniform locations of the frame path.
     void Resolve(ffglex::Shader& program);
 
+    // The bar clock before this frame's main pass updates it.
+    float BeatClockBefore(float barPhase) const { return barWraps_ + barPhase; }
+
     // The main program bound with its textures and uniforms for one draw; the
     // effect's hooks and the draw happen inside. `width` x `height` is an
     // offscreen destination's size, 0 x 0 for the host's framebuffer.
@@ -33,6 +36,7 @@ public:
 
     private:
         void Bind(int unit, GLuint texture);
+        void BindMemory(const MainPass& pass, const MemoryTextures& memory);
 
         ffglex::ScopedShaderBinding program_;
         int units_[16] = {};
@@ -42,6 +46,7 @@ public:
 private:
     struct Locations {
         GLint maxUV = -1, fieldTexel = -1, resolution = -1, beatClock = -1, fxInertiaPre = -1;
+        GLint echoAge = -1, echoCount = -1, stateTexel = -1, stateDt = -1, preTexel = -1;
     };
 
     bool motionField_ = false;

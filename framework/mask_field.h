@@ -17,7 +17,7 @@ public:
     bool CreateGridTargets(const FrameContext& frame);
     void ReleaseGridTargets();
     // True while the grid targets the frame path checks are made.
-    bool HasGridTargets() const { return fieldTarget_.IsValid() && blurTarget_.IsValid(); }
+    bool HasGridTargets() const { return fieldTarget_.IsMade() && blurTarget_.IsMade(); }
 
     // Publishes frame.fields.mask.
     void Run(FrameContext& frame) override;

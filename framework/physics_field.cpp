@@ -67,7 +67,7 @@ void PhysicsField::Run(FrameContext& frame) {
     warm_.AfterDraw();
     frame.fields.physics = physField_.Current().Texture();
 
-    if (frame.bigOutput && inertiaField_.IsValid()) {
+    if (frame.bigOutput && inertiaField_.IsMade()) {
         if (frame.inertia > 0.0f) RunInertiaLowPass(frame);
         // The main pass binds it on every big-output frame, whatever Inertia is.
         frame.fields.inertia = inertiaField_.Texture();

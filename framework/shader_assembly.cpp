@@ -4,6 +4,8 @@
 #include "shaders/guarded_math.h"
 #include "shaders/wrapper_main.h"
 
+#include <string>
+
 namespace fx {
 namespace {
 
@@ -77,11 +79,32 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(pos, from.size(), to);
 }
 
+// Each piece counts its lines from its own first line, under its own
+// source-string number and in a line range of its own (some drivers print 0
+// for every source string), so driver messages point into the piece; the log
+// names it (platform/shader_log.h). Source string 0, from line 1, stays with
+// the platform's header.
+enum Piece { kFrameworkPiece = 1, kLibraryPiece, kEffectPiece, kPassMainPiece };
+
+std::string PieceStart(Piece piece) {
+    static const char* const kNames[] = {"", "framework", "library", "effect", "wrapper"};
+    const int number = static_cast<int>(piece);
+    return "\n#line " + std::to_string(number * 100000 + 1) + " " + std::to_string(number) + " // " +
+           kNames[number] + "\n";
+}
+
+// Framework lines, library, effect, pass main: the library and the effect go
+// through the safe-math rewrite, which keeps every line where it was.
+std::string JoinPieces(const std::string& framework, const std::string& effect, const char* passMain) {
+    return PieceStart(kFrameworkPiece) + framework + kGuardedMath +
+           SafeMathRewrite(PieceStart(kLibraryPiece) + kCommonLibrary + PieceStart(kEffectPiece) + effect +
+                           PieceStart(kPassMainPiece) + passMain);
+}
+
 std::string MemoryPassText(const std::string& effectText, const char* header, const char* passMain) {
     std::string effect = effectText;
     ReplaceFirst(effect, "void main()", "void fxUnusedMainZyl()");  // i_uv stays: no displacement here
-    std::string body = std::string(kCommonLibrary) + effect + passMain;
-    return header + std::string(kGuardedMath) + SafeMathRewrite(body);
+    return JoinPieces(header, effect, passMain);
 }
 
 }  // namespace
@@ -110,8 +133,7 @@ std::string AssembleMainText(const std::string& effectText, const MainTextSwitch
     std::string effect = effectText;
     ReplaceFirst(effect, "void main()", "void fxMainZyl()");
     ReplaceAll(effect, "i_uv", "fxUV");  // the effect samples at the displaced position
-    std::string body = std::string(kCommonLibrary) + effect + kWrapperMain;
-    return DefineHeader(s) + kPrelude + kGuardedMath + SafeMathRewrite(body);
+    return JoinPieces(DefineHeader(s) + kPrelude, effect, kWrapperMain);
 }
 
 std::string AssemblePreText(const std::string& effectText) {

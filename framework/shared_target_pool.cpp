@@ -26,7 +26,7 @@ std::vector<SharedTarget*>& Pool() {
 
 bool Matches(const SharedTarget* e, void* context, int width, int height) {
     return e->context == context && e->width == width && e->height == height && e->format == GL_RGBA8 &&
-           e->target.IsValid();
+           e->target.IsMade();
 }
 
 }  // namespace

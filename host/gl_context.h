@@ -21,6 +21,9 @@ public:
     bool MakeCurrent();
     static void ReleaseCurrent();
     std::string Renderer() const;  // GL_RENDERER of the context
+    // The largest frame the driver can render into: its texture, renderbuffer
+    // and viewport limits, width and height.
+    void MaxFrameSize(int* width, int* height) const;
 
 private:
     GLContext() = default;

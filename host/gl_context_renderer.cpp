@@ -11,4 +11,14 @@ std::string GLContext::Renderer() const {
            (v ? reinterpret_cast<const char*>(v) : "?");
 }
 
+void GLContext::MaxFrameSize(int* width, int* height) const {
+    GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    const GLint side = texture < renderbuffer ? texture : renderbuffer;
+    *width = side < viewport[0] ? side : viewport[0];
+    *height = side < viewport[1] ? side : viewport[1];
+}
+
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace host {
 namespace {
@@ -159,6 +160,22 @@ std::optional<std::string> Plugin::ParameterDisplayName(uint32_t index, Instance
 
 bool Plugin::Thumbnail(ffgl::ThumbnailRequest* request) {
     return IsSuccess(CallWithPointer(ffgl::kGetThumbnail, request));
+}
+
+std::optional<Image> Plugin::ThumbnailPicture() {
+    ffgl::ThumbnailRequest request{0, 0, nullptr};
+    if (!Thumbnail(&request) || request.width == 0 || request.height == 0) return std::nullopt;
+    const int width = int(request.width), height = int(request.height);
+    std::vector<uint8_t> topDown(size_t(width) * size_t(height) * 4);
+    request.rgbaPixels = topDown.data();
+    if (!Thumbnail(&request) || request.width != uint32_t(width) || request.height != uint32_t(height))
+        return std::nullopt;
+    // Hosts get the rows top-down; an Image holds them bottom-up.
+    Image picture(width, height);
+    const size_t row = size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&topDown[size_t(height - 1 - y) * row], row, picture.Pixel(0, y));
+    return picture;
 }
 
 Instance Plugin::Instantiate(const ffgl::ViewportStruct& viewport) {

@@ -4,6 +4,7 @@
 // check the GL state after each one).
 #pragma once
 
+#include "host/image.h"
 #include "host/library_loader.h"
 #include "platform/ffgl_abi.h"
 
@@ -82,6 +83,8 @@ public:
     bool ParameterDisplayName(uint32_t index, char* buffer, uint32_t capacity, Instance instance = nullptr);
     std::optional<std::string> ParameterDisplayName(uint32_t index, Instance instance = nullptr);  // 51, room to spare
     bool Thumbnail(ffgl::ThumbnailRequest* request);               // 42
+    // 42 as hosts ask it: the size, then the pixels; nothing when there is none.
+    std::optional<Image> ThumbnailPicture();
 
     // Instances. Instantiate needs the host's GL context current.
     Instance Instantiate(const ffgl::ViewportStruct& viewport);  // 18; null on failure

@@ -13,6 +13,7 @@
 #include "host/image.h"
 #include "host/plugin.h"
 
+#include <cmath>
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
@@ -37,6 +38,9 @@ struct ParameterValue {
 
 // What a host sends with one frame: parameters, then time (code 20), then
 // beat (code 38), then the frame itself (code 17).
+// Where `seconds` falls in its bar at `bpm`, four beats to the bar, 0..1.
+inline float BarPhase(double seconds, double bpm) { return float(std::fmod(seconds * bpm / 240.0, 1.0)); }
+
 struct FrameSettings {
     double time = 0.0;
     float bpm = 120.0f;

@@ -33,7 +33,7 @@ std::string Plugin::ParameterDeclarations() const {
 }
 
 FFResult Plugin::InitGL(const ffgl::ViewportStruct& viewport) {
-    const std::string fragment = ffglex::FragmentShaderHeader() + ParameterDeclarations() + fragmentText_;
+    const std::string fragment = EffectFragmentText(fragmentText_);
     if (!shader_.Compile(ffglex::kEffectVertexShader, fragment) || !quad_.Initialise() ||
         Init() != ffgl::kSuccess) {
         DeInitGL();
@@ -51,15 +51,37 @@ FFResult Plugin::DeInitGL() {
     return ffgl::kSuccess;
 }
 
-void Plugin::ResolveUniformLocations() {
-    headerLocations_.time = shader_.Location("time");
-    headerLocations_.deltaTime = shader_.Location("deltaTime");
-    headerLocations_.frame = shader_.Location("frame");
-    headerLocations_.resolution = shader_.Location("resolution");
-    headerLocations_.bpm = shader_.Location("bpm");
-    headerLocations_.phase = shader_.Location("phase");
-    paramLocations_.clear();
-    for (const auto& p : params_) paramLocations_.push_back(shader_.Location(p->GetName().c_str()));
+void Plugin::ResolveUniformLocations() { ResolveHostUniforms(shader_, hostLocations_); }
+
+void Plugin::ResolveHostUniforms(ffglex::Shader& program, HostUniformLocations& out) const {
+    out.time = program.Location("time");
+    out.deltaTime = program.Location("deltaTime");
+    out.frame = program.Location("frame");
+    out.resolution = program.Location("resolution");
+    out.bpm = program.Location("bpm");
+    out.phase = program.Location("phase");
+    out.params.clear();
+    for (const auto& p : params_) out.params.push_back(program.Location(p->GetName().c_str()));
+}
+
+void Plugin::SendHostUniforms(const HostUniformLocations& loc) const {
+    glUniform1f(loc.time, clock_.time);
+    glUniform1f(loc.deltaTime, clock_.deltaTime);
+    glUniform1i(loc.frame, clock_.frame);
+    glUniform2f(loc.resolution, static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
+    glUniform1f(loc.bpm, bpm_);
+    glUniform1f(loc.phase, barPhase_);
+    for (size_t i = 0; i < params_.size() && i < loc.params.size(); ++i) {
+        const Param& p = *params_[i];
+        if (p.GetType() == ffgl::kTypeBoolean || p.GetType() == ffgl::kTypeEvent)
+            glUniform1i(loc.params[i], p.GetValue() > 0.5f ? 1 : 0);
+        else if (p.GetType() != ffgl::kTypeText && p.GetType() != ffgl::kTypeFile)
+            glUniform1f(loc.params[i], p.GetValue());
+    }
+}
+
+std::string Plugin::EffectFragmentText(const std::string& body) const {
+    return ffglex::FragmentShaderHeader() + ParameterDeclarations() + body;
 }
 
 const char* Plugin::GetParameterDisplay(uint32_t index) {
@@ -86,21 +108,8 @@ const char* Plugin::GetTextParameter(uint32_t) { return nullptr; }
 FFResult Plugin::ProcessOpenGL(const ffgl::ProcessOpenGLStruct& frame) {
     zyl::AdvanceFrameClock(clock_, hostTime_, zyl::DemoClockEnabled(), zyl::SystemClockNs());
 
-    ffglex::ScopedShaderBinding bindProgram(shader_.GetGLID());
-    glUniform1f(headerLocations_.time, clock_.time);
-    glUniform1f(headerLocations_.deltaTime, clock_.deltaTime);
-    glUniform1i(headerLocations_.frame, clock_.frame);
-    glUniform2f(headerLocations_.resolution, static_cast<float>(viewport_.width),
-                static_cast<float>(viewport_.height));
-    glUniform1f(headerLocations_.bpm, bpm_);
-    glUniform1f(headerLocations_.phase, barPhase_);
-    for (size_t i = 0; i < params_.size() && i < paramLocations_.size(); ++i) {
-        const Param& p = *params_[i];
-        if (p.GetType() == ffgl::kTypeBoolean || p.GetType() == ffgl::kTypeEvent)
-            glUniform1i(paramLocations_[i], p.GetValue() > 0.5f ? 1 : 0);
-        else if (p.GetType() != ffgl::kTypeText && p.GetType() != ffgl::kTypeFile)
-            glUniform1f(paramLocations_[i], p.GetValue());
-    }
+    ffglex::ScopedShaderBinding bindProgram(shader_.Name());
+    SendHostUniforms(hostLocations_);
 
     Update();
     return Render(frame);

@@ -17,6 +17,13 @@ namespace ffglqs {
 
 using ffgl::FFResult;
 
+// The SDK's per-frame uniforms (time, deltaTime, frame, resolution, bpm, phase)
+// and one per parameter, resolved once for one program.
+struct HostUniformLocations {
+    GLint time = -1, deltaTime = -1, frame = -1, resolution = -1, bpm = -1, phase = -1;
+    std::vector<GLint> params;
+};
+
 class Plugin {
 public:
     Plugin();
@@ -30,6 +37,13 @@ public:
     // First parameter whose name matches exactly, or null.
     Param* FindParam(const std::string& name) const;
     int GetMinInputs() const { return minInputs_; }
+
+    // For effect programs other than the main one (same header and parameter
+    // uniforms): resolve once after compiling, send to the bound program.
+    void ResolveHostUniforms(ffglex::Shader& program, HostUniformLocations& out) const;
+    void SendHostUniforms(const HostUniformLocations& loc) const;
+    // The fragment text such a program is compiled from, with kEffectVertexShader.
+    std::string EffectFragmentText(const std::string& body) const;
     int GetMaxInputs() const { return maxInputs_; }
 
     // GL initialisation: compiles the effect program, prepares the quad, calls
@@ -99,10 +113,7 @@ private:
     char displayText_[64] = {};
 
     // Resolved once per compile; the frame path never looks a name up.
-    struct {
-        GLint time = -1, deltaTime = -1, frame = -1, resolution = -1, bpm = -1, phase = -1;
-    } headerLocations_;
-    std::vector<GLint> paramLocations_;
+    HostUniformLocations hostLocations_;
 };
 
 // Effects are plug-ins of FFGL type 0 with video inputs.

@@ -70,6 +70,18 @@ void CopyToBuffer(const std::string& text, char* buffer, uint32_t capacity) {
     std::memcpy(buffer, text.data(), std::min<size_t>(text.size(), capacity));
 }
 
+// A null pixel pointer asks for the size; with pixels the host has room for
+// width * height RGBA values of the size it was told.
+FFMixed AnswerThumbnail(ThumbnailRequest* request) {
+    const ffglqs::Thumbnail* thumbnail = ffglqs::RegisteredThumbnail();
+    if (!request || !thumbnail) return kFailed;
+    request->width = thumbnail->width;
+    request->height = thumbnail->height;
+    if (request->rgbaPixels)
+        std::memcpy(request->rgbaPixels, thumbnail->rgba, size_t(thumbnail->width) * thumbnail->height * 4);
+    return kSucceeded;
+}
+
 FFMixed Instantiate(const ViewportStruct* viewport) {
     if (!ValidViewport(viewport)) return kFailed;
     Plugin* prototype = Prototype();
@@ -163,7 +175,7 @@ FFMixed Dispatch(uint32_t code, FFMixed input, void* handle) {
             return kSucceeded;  // every parameter is in the empty group
         }
         case kGetPluginShortName: return MixedPointer(Prototype() ? Prototype()->GetShortName() : nullptr);
-        case kGetThumbnail: return kFailed;  // no thumbnail
+        case kGetThumbnail: return AnswerThumbnail(static_cast<ThumbnailRequest*>(input.pointer));
         case kGetNumFileExtensions: return MetaParam(input.number) ? MixedNumber(0) : kFailed;  // no file parameters
         case kGetFileExtension:
         case kSetElementValue: return kFailed;

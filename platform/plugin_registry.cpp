@@ -9,6 +9,7 @@ struct Registry {
     ffgl::PluginInfoStruct info{};
     ffgl::PluginExtendedInfoStruct extended{};
     PluginFactory factory = nullptr;
+    Thumbnail thumbnail;
 };
 
 Registry& TheRegistry() {
@@ -38,8 +39,17 @@ PluginRegistration::PluginRegistration(PluginFactory factory, const char uniqueI
     r.extended.extendedData = nullptr;
 }
 
+ThumbnailRegistration::ThumbnailRegistration(uint32_t width, uint32_t height, const uint8_t* rgba) {
+    TheRegistry().thumbnail = Thumbnail{width, height, rgba};
+}
+
 const ffgl::PluginInfoStruct& RegisteredInfo() { return TheRegistry().info; }
 const ffgl::PluginExtendedInfoStruct& RegisteredExtendedInfo() { return TheRegistry().extended; }
 PluginFactory RegisteredFactory() { return TheRegistry().factory; }
+
+const Thumbnail* RegisteredThumbnail() {
+    const Thumbnail& t = TheRegistry().thumbnail;
+    return t.rgba && t.width > 0 && t.height > 0 ? &t : nullptr;
+}
 
 }  // namespace ffglqs

@@ -15,9 +15,22 @@ struct PluginRegistration {
                        const char* description, const char* about);
 };
 
+// A picture hosts show in their effect browser: RGBA8, rows top-down,
+// made when the library is built. A library without one answers no thumbnail.
+struct Thumbnail {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const uint8_t* rgba = nullptr;  // width * height * 4 bytes
+};
+
+struct ThumbnailRegistration {
+    ThumbnailRegistration(uint32_t width, uint32_t height, const uint8_t* rgba);
+};
+
 // The records as registered; null factory until a registration ran.
 const ffgl::PluginInfoStruct& RegisteredInfo();
 const ffgl::PluginExtendedInfoStruct& RegisteredExtendedInfo();
 PluginFactory RegisteredFactory();
+const Thumbnail* RegisteredThumbnail();  // null: none
 
 }  // namespace ffglqs

@@ -4,6 +4,8 @@
 
 #include "platform/gl.h"
 
+#include <utility>
+
 namespace ffglex {
 
 class RenderTarget {
@@ -12,13 +14,25 @@ public:
     ~RenderTarget() { Release(); }
     RenderTarget(const RenderTarget&) = delete;
     RenderTarget& operator=(const RenderTarget&) = delete;
+    RenderTarget(RenderTarget&& other) noexcept { *this = std::move(other); }
+    RenderTarget& operator=(RenderTarget&& other) noexcept {
+        if (this == &other) return *this;
+        Release();
+        fbo_ = std::exchange(other.fbo_, 0u);
+        texture_ = std::exchange(other.texture_, 0u);
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+        format_ = std::exchange(other.format_, 0u);
+        return *this;
+    }
 
     // Releases what it held, then creates; fails leaving nothing behind when a
     // side is not positive or the framebuffer is not complete.
     bool Create(int width, int height, GLenum internalFormat);
     void Release();
 
-    bool IsValid() const { return fbo_ != 0; }
+    bool IsMade() const { return fbo_ != 0; }
+    // Its two GL names.
     GLuint Framebuffer() const { return fbo_; }
     GLuint Texture() const { return texture_; }
     int Width() const { return width_; }

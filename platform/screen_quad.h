@@ -4,6 +4,8 @@
 
 #include "platform/gl.h"
 
+#include <utility>
+
 namespace ffglex {
 
 class ScreenQuad {
@@ -12,10 +14,19 @@ public:
     ~ScreenQuad() { Release(); }
     ScreenQuad(const ScreenQuad&) = delete;
     ScreenQuad& operator=(const ScreenQuad&) = delete;
+    ScreenQuad(ScreenQuad&& other) noexcept { *this = std::move(other); }
+    ScreenQuad& operator=(ScreenQuad&& other) noexcept {
+        if (this == &other) return *this;
+        Release();
+        vao_ = std::exchange(other.vao_, 0u);
+        vbo_ = std::exchange(other.vbo_, 0u);
+        return *this;
+    }
 
     bool Initialise();
     void Release();
-    bool IsReady() const { return vao_ != 0; }
+    bool IsMade() const { return vao_ != 0; }
+    GLuint Name() const { return vao_; }  // the vertex array
     // Draws with the caller's program; leaves no vertex array bound.
     void Draw() const;
 

@@ -3,6 +3,9 @@
 #include "platform/gl_context_key.h"
 #include "platform/log.h"
 #include "platform/program_cache.h"
+#include "platform/shader_log.h"
+
+#include <utility>
 
 namespace ffglex {
 namespace {
@@ -20,6 +23,22 @@ bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
 }  // namespace
 
 Shader::~Shader() { Release(); }
+
+Shader& Shader::operator=(Shader&& other) noexcept {
+    if (this == &other) return *this;
+    Release();
+    vertex_ = std::exchange(other.vertex_, 0u);
+    geometry_ = std::exchange(other.geometry_, 0u);
+    fragment_ = std::exchange(other.fragment_, 0u);
+    program_ = std::exchange(other.program_, 0u);
+    varyings_ = std::move(other.varyings_);
+    failed_ = std::exchange(other.failed_, false);
+    entry_ = std::exchange(other.entry_, nullptr);
+    locations_ = std::move(other.locations_);
+    other.varyings_.clear();
+    other.locations_.clear();
+    return *this;
+}
 
 bool Shader::Compile(const std::string& vertex, const std::string& fragment) {
     return Compile(vertex.c_str(), nullptr, fragment.c_str());
@@ -88,7 +107,7 @@ bool Shader::CompileStage(GLenum stage, const char* text, GLuint* id) {
     glGetShaderiv(*id, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<size_t>(length > 1 ? length : 1), '\0');
     glGetShaderInfoLog(*id, length, nullptr, &log[0]);
-    LogError(StagePrefix(stage), log.c_str());
+    LogError(StagePrefix(stage), NameSourceStrings(log.c_str(), text).c_str());
     return false;
 }
 

@@ -20,6 +20,8 @@ public:
     ~Shader();
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
+    Shader(Shader&& other) noexcept { *this = std::move(other); }
+    Shader& operator=(Shader&& other) noexcept;
 
     // Empty vertex text, or empty fragment text without varyings: false and the
     // object keeps what it had. Otherwise the current program is dropped first;
@@ -31,10 +33,10 @@ public:
     // and forgets a failed compile.
     void Release();
 
-    bool IsReady() const { return program_ != 0; }
+    bool IsMade() const { return program_ != 0; }
     // The last compile failed in a stage or the link, and nothing was released since.
     bool HasFailed() const { return failed_; }
-    GLuint GetGLID() const { return program_; }
+    GLuint Name() const { return program_; }
 
     // Location by name, cached per program. For set-up code: per-frame code
     // keeps the locations it resolved once after compiling.

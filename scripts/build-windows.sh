@@ -13,10 +13,12 @@ dll_build="$ZYLI_WIN_BUILD/dll"
 dist="$ZYLI_WIN_BUILD/dist"
 
 "$repo/scripts/build-glew-windows.sh"
+thumbnail="$("$repo/scripts/linux-thumbnail.sh")"
 
 # The host harness and tests are Linux programs; the cross build makes the DLL only.
 cmake -S "$repo" -B "$dll_build" \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
+  -DZYLI_THUMBNAIL_SOURCE="$thumbnail" \
   -DCMAKE_BUILD_TYPE=Release \
   -DZYLI_BUILD_TESTS=OFF >/dev/null
 cmake --build "$dll_build" -j2 --target zyli_ledframe

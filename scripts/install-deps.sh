@@ -7,11 +7,12 @@ packages=(
   build-essential cmake pkg-config
   libglew-dev libegl-dev libgl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libbenchmark-dev libstb-dev ffmpeg
+  libglfw3-dev libimgui-dev xvfb xauth
   binutils
   clang-14 libclang-rt-14-dev
 )
 if [[ "${ZYLI_WINDOWS:-1}" == 1 ]]; then
-  packages+=(g++-mingw-w64-x86-64 wine wine64 xvfb xauth zip dpkg-dev)
+  packages+=(g++-mingw-w64-x86-64 wine wine64 zip dpkg-dev)
 fi
 
 missing=()

@@ -114,13 +114,48 @@ TEST_F(HostBoundaryTest, NullPointersAreRefused) {
     EXPECT_EQ(RawPointer(ffgl::kGetParameterDisplayName, &noBuffer), ffgl::kFail);
     EXPECT_EQ(RawPointer(ffgl::kGetParameterGroup, &noBuffer), ffgl::kFail);
 
-    // The plug-in has no thumbnail, so a well-formed request fails too.
-    ffgl::ThumbnailRequest thumbnail{0, 0, nullptr};
-    EXPECT_EQ(RawPointer(ffgl::kGetThumbnail, &thumbnail), ffgl::kFail);
-
     EXPECT_EQ(session_->instances().size(), 1u) << "a refused instantiation leaves no instance";
     ExpectAllDefaults(instance_);
     ExpectStillWorks();
+}
+
+// Hosts ask the size with no pixel pointer, then hand over room for exactly
+// that many pixels: the plug-in must write all of them and not one more.
+TEST_F(HostBoundaryTest, ThumbnailGivesItsSizeThenExactlyItsPixels) {
+    ffgl::ThumbnailRequest size{0, 0, nullptr};
+    ASSERT_EQ(RawPointer(ffgl::kGetThumbnail, &size), ffgl::kSuccess);
+    ASSERT_EQ(size.width, 160u);
+    ASSERT_EQ(size.height, 90u);
+
+    const size_t bytes = size_t(size.width) * size.height * 4;
+    constexpr uint8_t kUntouched = 0xA5;
+    std::vector<uint8_t> pixels(bytes + 64, kUntouched);
+    ffgl::ThumbnailRequest full{0, 0, pixels.data()};
+    ASSERT_EQ(RawPointer(ffgl::kGetThumbnail, &full), ffgl::kSuccess);
+    EXPECT_EQ(full.width, size.width);
+    EXPECT_EQ(full.height, size.height);
+    for (size_t i = bytes; i < pixels.size(); ++i) ASSERT_EQ(pixels[i], kUntouched) << "written past the end";
+
+    // Laid over the stage colour: opaque, and more than that colour alone.
+    int stage = 0;
+    for (size_t i = 0; i < bytes; i += 4) {
+        ASSERT_EQ(pixels[i + 3], 255) << "pixel " << i / 4;
+        stage += pixels[i] == 0x10 && pixels[i + 1] == 0x10 && pixels[i + 2] == 0x18;
+    }
+    EXPECT_LT(stage, int(bytes / 4) * 9 / 10) << "the effect shows in the thumbnail";
+    ExpectStillWorks();
+
+    // A library built without a thumbnail says so, whatever the request.
+    std::string error;
+    std::unique_ptr<host::Plugin> probe = host::Plugin::Load(ZYLI_PROBE_PLUGIN_PATH, &error);
+    ASSERT_TRUE(probe) << error;
+    ASSERT_TRUE(probe->Initialise());
+    ffgl::ThumbnailRequest none{7, 9, nullptr};
+    EXPECT_FALSE(probe->Thumbnail(&none));
+    EXPECT_EQ(none.width, 7u);
+    EXPECT_EQ(none.height, 9u);
+    EXPECT_FALSE(probe->ThumbnailPicture());
+    probe->Deinitialise();
 }
 
 TEST_F(HostBoundaryTest, OutOfRangeIndicesAreRefusedAndChangeNothing) {

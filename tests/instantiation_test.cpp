@@ -8,9 +8,13 @@
 #include "host/host_framebuffer.h"
 #include "host/plugin.h"
 #include "tests/support/gl_objects.h"
+#include "effects/led_frame_shader.h"
 #include "tests/support/shader_faults.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -80,6 +84,29 @@ TEST_F(InstantiationTest, AProgramThatDoesNotCompileFailsInstantiation) {
     ASSERT_NE(instance, nullptr);
     EXPECT_TRUE(plugin_->Deinstantiate(instance));
     EXPECT_EQ(GLObjects::Snapshot().Beyond(before_), "");
+}
+
+// The driver's message points into the piece of the assembled text where the
+// error is: a line of the effect's own text reads as "effect line N".
+TEST_F(InstantiationTest, CompileErrorNamesTheEffectLine) {
+    const std::string effect = fx::kLEDFrameFS;
+    const std::string marker = "float glow = exp( 30.0 * outside )";
+    const size_t at = effect.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    const long line = 1 + std::count(effect.begin(), effect.begin() + long(at), '\n');
+
+    testing::internal::CaptureStdout();
+    {
+        testsupport::ScopedFailingShaderSource failing(marker, "float glow = noSuchName");
+        ExpectRefused("an effect line that does not compile");
+        EXPECT_EQ(failing.refused(), 1);
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    const size_t error = log.find("noSuchName");
+    ASSERT_NE(error, std::string::npos) << log;
+    const size_t lineStart = log.rfind('\n', error) == std::string::npos ? 0 : log.rfind('\n', error) + 1;
+    const std::string message = log.substr(lineStart, log.find('\n', error) - lineStart);
+    EXPECT_NE(message.find("effect line " + std::to_string(line) + "("), std::string::npos) << log;
 }
 
 }  // namespace

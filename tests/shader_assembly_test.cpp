@@ -9,6 +9,7 @@
 
 #include "effects/led_frame_shader.h"
 #include "framework/shader_assembly.h"
+#include "platform/shader_log.h"
 #include "shaders/common_library.h"
 #include "shaders/guarded_math.h"
 
@@ -152,13 +153,19 @@ const char* const kPrelude =
     "\nvec2 fxUV = vec2( 0.0 );\nvec2 fxUV0 = vec2( 0.0 );\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float "
     "fxInertiaPre;\n";
 
+// Each piece starts its own line count, named for the driver log.
+const std::string kFrameworkPiece = "\n#line 100001 1 // framework\n";
+const std::string kLibraryPiece = "\n#line 200001 2 // library\n";
+const std::string kEffectPiece = "\n#line 300001 3 // effect\n";
+const std::string kMainPiece = "\n#line 400001 4 // wrapper\n";
+
 TEST(MainText, HeaderPreludeAndGuardedBlockComeFirstUnrewritten) {
     const fx::MainTextSwitches s{true, false, true, false};
     const std::string text = fx::AssembleMainText(fx::kLEDFrameFS, s);
-    const std::string head = fx::DefineHeader(s) + kPrelude + fx::kGuardedMath;
+    const std::string head = kFrameworkPiece + fx::DefineHeader(s) + kPrelude + fx::kGuardedMath;
     ASSERT_TRUE(StartsWith(text, head));
     // the library follows at once, rewritten
-    const std::string library = fx::SafeMathRewrite(fx::kCommonLibrary);
+    const std::string library = kLibraryPiece + fx::SafeMathRewrite(fx::kCommonLibrary) + kEffectPiece;
     EXPECT_EQ(text.compare(head.size(), library.size(), library), 0);
 }
 
@@ -173,7 +180,8 @@ TEST(MainText, EffectIsRenamedAndSamplesAtTheDisplacedPosition) {
         "void main() {}\n";  // only the first main is renamed
     const fx::MainTextSwitches s{true, true, true, false};
     const std::string text = fx::AssembleMainText(effect, s);
-    const std::string before = fx::DefineHeader(s) + kPrelude + fx::kGuardedMath + fx::SafeMathRewrite(fx::kCommonLibrary);
+    const std::string before = kFrameworkPiece + fx::DefineHeader(s) + kPrelude + fx::kGuardedMath + kLibraryPiece +
+                               fx::SafeMathRewrite(fx::kCommonLibrary) + kEffectPiece;
     ASSERT_TRUE(StartsWith(text, before));
     ASSERT_EQ(text.compare(before.size(), expectedEffect.size(), expectedEffect), 0)
         << text.substr(before.size(), expectedEffect.size());
@@ -211,6 +219,32 @@ TEST(MainText, LEDFrameEffectLeavesNoInputPositionUndisplaced) {
     EXPECT_EQ(Count(effect, " smoothstep("), 0u);
 }
 
+// ---------------------------------------------------------------- driver log
+
+// A place in a named piece reads as the piece's own line, in the shapes
+// drivers print it; places outside the pieces stay as they were.
+TEST(DriverLog, NamesThePieceAndItsOwnLine) {
+    const std::string source =
+        "#version 410 core\nout vec4 c;\n"
+        "#line 100001 1 // framework\nA\nB\n"
+        "#line 300001 3 // effect\nx\ny\nz\n";
+    const struct {
+        const char* log;
+        const char* named;
+    } cases[] = {
+        {"0:300003(5): error: `bad' undeclared\n", "effect line 3(5): error: `bad' undeclared\n"},
+        {"3:300001(1): warning: w\n", "effect line 1(1): warning: w\n"},
+        {"ERROR: 0:100002: 'B' : syntax error\n", "ERROR: framework line 2: 'B' : syntax error\n"},
+        {"0(300002) : error C1008: undefined", "effect line 2 : error C1008: undefined"},
+        {"0:2(3): error: in the header\n", "0:2(3): error: in the header\n"},
+        {"0:300004(1): error: past the last line\n", "0:300004(1): error: past the last line\n"},
+        {"0:200001(1): error: between pieces\n", "0:200001(1): error: between pieces\n"},
+        {"error: no place\n0:100001(2): x\n", "error: no place\nframework line 1(2): x\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ffglex::NameSourceStrings(c.log, source), c.named) << c.log;
+    EXPECT_EQ(ffglex::NameSourceStrings("0:300001(1): e\n", "no pieces\n"), "0:300001(1): e\n");
+}
+
 // ---------------------------------------------------------------- pre-pass and state texts
 
 TEST(MemoryPassTexts, CarryTheirHeaderAndClampingMain) {
@@ -234,9 +268,10 @@ TEST(MemoryPassTexts, CarryTheirHeaderAndClampingMain) {
          "\nvoid main() { fragColor = clamp( fxState( i_uv / maxUV ), vec4( 0.0 ), vec4( 65000.0 ) ); }\n"},
     };
     for (const auto& c : cases) {
-        const std::string expected = std::string(c.define) +
-                                     "vec2 fxUV = vec2( 0.0 );\nvec2 fxUV0 = vec2( 0.0 );\nuniform sampler2D revealField;\n" + fx::kGuardedMath +
-                                     fx::SafeMathRewrite(fx::kCommonLibrary) + renamedEffect + c.main;
+        const std::string expected = kFrameworkPiece + c.define +
+                                     "vec2 fxUV = vec2( 0.0 );\nvec2 fxUV0 = vec2( 0.0 );\nuniform sampler2D revealField;\n" +
+                                     fx::kGuardedMath + kLibraryPiece + fx::SafeMathRewrite(fx::kCommonLibrary) +
+                                     kEffectPiece + renamedEffect + kMainPiece + c.main;
         EXPECT_EQ(c.text, expected) << c.name;
         // none of the main pass's switches or inertia inputs
         EXPECT_EQ(c.text.find("FX_GENERIC_INERTIA"), std::string::npos) << c.name;

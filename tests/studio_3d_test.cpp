@@ -1,13 +1,16 @@
 // Studio 3D on a cut-out figure, through the real pipeline: the wrapper hands
 // the probe's output (the input picture itself) to make3DPM, which reads the
 // mask field as a height field. A lit dome inside, a tube along the outline, a
-// shadow to the lower right; a transparent picture stays transparent.
+// shadow to the lower right; a transparent picture stays transparent. Then the
+// LED Frame's Volume_3D: vol3D over a cut-out corner, pixel by pixel against
+// its formula on the field worked out on the CPU.
 #include "tests/support/field_model.h"
 #include "tests/support/probe_session.h"
 #include "tests/support/probe_test.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -144,6 +147,132 @@ TEST_F(Studio3DTest, TransparentPictureStaysTransparent) {
     size_t covered = 0;
     for (float v : out.rgba) covered += v != 0.0f ? 1 : 0;
     EXPECT_EQ(covered, 0u) << "no tube, no shadow, no light over nothing";
+}
+
+// ---------------------------------------------------------------- Volume_3D
+
+using testsupport::Grid;
+using testsupport::Smoothstep;
+
+double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// vol3D(col, uv, amt) at field texel (x, y), from its formula: slopes over two
+// texels each side, clamped at the grid's edges as the texture is.
+Vec3 Vol3D(const Vec3& col, const testsupport::MaskField& f, int x, int y, double amt) {
+    auto height = [&](int i, int j) { return 0.65 * f.b.At(i, j) + 0.35 * f.g.At(i, j); };
+    auto slope = [&](const Grid& g) {
+        return std::array<double, 2>{double(g.At(x + 2, y)) - g.At(x - 2, y), double(g.At(x, y + 2)) - g.At(x, y - 2)};
+    };
+    const double gB[2] = {height(x + 2, y) - height(x - 2, y), height(x, y + 2) - height(x, y - 2)};
+    const double inside = f.r.At(x, y) >= 0.2f ? 1.0 : 0.0;
+    const auto gL = slope(f.a), gM = slope(f.r);
+    Vec3 n{}, lit{};
+    for (int i = 0; i < 2; ++i) n[i] = -(7.0 * gB[i] + 1.2 * gM[i] + 1.8 * gL[i] * inside);
+    n[2] = 1.0;
+    n = Normalize(n);
+    const Vec3 ld = Normalize({-0.45, 0.55, 0.7});
+    const Vec3 h = Normalize({ld[0], ld[1], ld[2] + 1.0});
+    const double flatD = 0.3 + ld[2], flatS = std::pow(h[2], 40.0);
+    const double dif = (0.3 + std::clamp(Dot(n, ld), 0.0, 1.0)) / flatD;
+    const double rim = std::pow(1.0 - std::clamp(n[2], 0.0, 1.0), 1.6);
+    const double spc = std::max(std::pow(std::clamp(Dot(n, h), 0.0, 1.0), 40.0) - flatS, 0.0);
+    const double b = f.b.At(x, y);
+    const double ao = b > 0.98 ? 1.0 : 0.55 + 0.45 * Smoothstep(0.0f, 0.6f, float(b));
+    const double weight = amt * Smoothstep(0.02f, 0.25f, f.r.At(x, y) + 0.5f * f.g.At(x, y));
+    Vec3 out{};
+    for (int i = 0; i < 3; ++i) {
+        lit[i] = col[i] * dif * ao + (0.6 * col[i] + 0.4) * rim * 0.7 + spc * 0.55;
+        out[i] = std::clamp(col[i] + (lit[i] - col[i]) * weight, 0.0, 1.0);
+    }
+    return out;
+}
+
+// The mask field of `picture` as the framework holds it (16-bit floats), read
+// through the probe effect: one output pixel per field texel.
+testsupport::MaskField FieldOf(const host::Image& picture) {
+    std::string error;
+    auto probe = ProbeSession::Open(ZYLI_PROBE_PLUGIN_PATH, 480, 270, &error);
+    EXPECT_TRUE(probe) << error;
+    testsupport::MaskField field;
+    if (!probe) return field;
+    probe->SetProbe(Probe::kField);
+    probe->Set("Scope", 1.0f);  // Person, alpha
+    probe->Set("Edge_Smooth", 0.0f);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(probe->Frame(picture));
+    const testsupport::Pixels out = probe->Read();
+    Grid* channels[4] = {&field.r, &field.g, &field.b, &field.a};
+    for (int c = 0; c < 4; ++c) *channels[c] = Grid(out.width, out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int c = 0; c < 4; ++c) channels[c]->At(x, y) = out.At(x, y)[c];
+    probe->session().Close();
+    EXPECT_TRUE(probe->TakeProblems().empty());
+    return field;
+}
+
+// The LED Frame over a lower-right quadrant on transparency, keyed by alpha.
+// Output pixels sit on field texels (480 x 270 from a 960 x 540 input), and
+// the inset picture is stretched away from the centre, so around the
+// quadrant's corner each pixel's own colour is the quadrant's colour while
+// the field there slopes in x and in y. The field's values come from the
+// framework (the mask field's own tests pin them): the formula is worked out
+// here on exactly what vol3D reads. An opaque quadrant shades fully; a faint
+// veil (alpha 0.1) lies inside the silhouette's fade-in, where the shading
+// only partly applies.
+TEST(Volume3D, ShadesACutOutCornerByItsFormula) {
+    const struct {
+        float alpha, amount;
+        double visible;  // the least largest change the shading must make in the window
+    } cases[] = {{1.0f, 1.0f, 0.1}, {1.0f, 0.4f, 0.04}, {0.1f, 1.0f, 0.01}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE("alpha " + std::to_string(k.alpha) + " Volume_3D " + std::to_string(k.amount));
+        host::Image picture(960, 540);
+        for (int y = 0; y < 270; ++y)
+            for (int x = 480; x < 960; ++x) testsupport::PutPixel(picture, x, y, 0.8f, 0.5f, 0.3f, k.alpha);
+        const uint8_t* stored = picture.Pixel(700, 100);
+        const double alpha = stored[3] / 255.0;
+        const Vec3 colour = {stored[0] / 255.0 / alpha, stored[1] / 255.0 / alpha, stored[2] / 255.0 / alpha};
+        const testsupport::MaskField field = FieldOf(picture);
+        ASSERT_EQ(field.r.width, 480);
+        // The slopes are those of the keyed quadrant: the model's field, up to 16-bit rounding.
+        const testsupport::MaskField model = testsupport::ModelMaskField(picture, testsupport::kMaskAlpha, 0.0f);
+        for (int y = 100; y <= 140; ++y)
+            for (int x = 230; x <= 285; ++x) ASSERT_NEAR(field.b.At(x, y), model.b.At(x, y), 2e-3) << x << ", " << y;
+
+        std::string error;
+        auto session = ProbeSession::Open(ZYLI_PLUGIN_PATH, 480, 270, &error);
+        ASSERT_TRUE(session) << error;
+        session->Set("Scope", 1.0f);  // Person, alpha
+        session->Set("Edge_Smooth", 0.0f);
+        session->Set("Inertia", 0.0f);
+        session->Set("Glow", 0.0f);
+        session->Set("Frame", 0.03f);
+        session->Set("Volume_3D", k.amount);
+        for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(session->Frame(picture));
+        const testsupport::Pixels out = session->Read();
+
+        // The corner is at (240, 135); one pixel off its edges the inset
+        // picture's sample is still wholly inside the quadrant.
+        double worst = 0.0, strongest = 0.0;
+        for (int y = 100; y <= 133; ++y)
+            for (int x = 241; x <= 280; ++x) {
+                const Vec3 want = Vol3D(colour, field, x, y, k.amount);
+                const testsupport::Rgba got = out.At(x, y);
+                ASSERT_NEAR(got[3], alpha, 1e-6) << x << ", " << y;
+                for (int c = 0; c < 3; ++c) {
+                    worst = std::max(worst, std::fabs(got[c] - want[c] * alpha));
+                    strongest = std::max(strongest, std::fabs(want[c] - colour[c]));
+                }
+            }
+        EXPECT_LE(worst, 2e-4);
+        EXPECT_GT(strongest, k.visible) << "the corner is shaded visibly";
+
+        // Deep inside an opaque quadrant the field is flat and full: the colour unchanged.
+        const testsupport::Rgba flat = out.At(400, 40);
+        for (int c = 0; c < 3 && k.alpha == 1.0f; ++c) EXPECT_NEAR(flat[c], colour[c], 1e-3) << "channel " << c;
+        session->session().Close();
+        EXPECT_TRUE(session->TakeProblems().empty());
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // the plug-in's own answers to the host calls.
 #if !defined(_WIN32) && defined(ZYLI_RENDER_PATH)
 
+#include "host/gl_context.h"
 #include "host/image.h"
 #include "host/plugin.h"
 
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,14 +137,17 @@ private:
     std::string path_;
 };
 
-// Every file below `folder`, as paths relative to it, sorted.
+// Every file below `folder`, and every empty folder (ending in '/'), as paths
+// relative to it, sorted.
 std::vector<std::string> FilesBelow(const std::string& folder, const std::string& prefix = "") {
     std::vector<std::string> files;
     DIR* dir = opendir((folder + "/" + prefix).c_str());
     if (!dir) return files;
+    bool empty = true;
     while (const dirent* e = readdir(dir)) {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
+        empty = false;
         struct stat info;
         const std::string relative = prefix + name;
         if (stat((folder + "/" + relative).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -152,6 +157,7 @@ std::vector<std::string> FilesBelow(const std::string& folder, const std::string
         }
     }
     closedir(dir);
+    if (empty && !prefix.empty()) files.push_back(prefix);
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -159,7 +165,7 @@ std::vector<std::string> FilesBelow(const std::string& folder, const std::string
 void WriteText(const std::string& path, const std::string& text) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_TRUE(f) << path;
-    std::fputs(text.c_str(), f);
+    std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
 }
 
@@ -236,6 +242,16 @@ const Rgba kHalfOrange{200, 100, 50, 128};
 const Rgba kOpaqueBlue{30, 60, 220, 255};
 const Rgba kSequence[3] = {{220, 40, 40, 192}, {40, 200, 60, 192}, {50, 70, 230, 192}};
 
+// Largest difference of any channel of any pixel; the sizes must match.
+int LargestDifference(const host::Image& a, const host::Image& b) {
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    if (a.rgba.size() != b.rgba.size()) return 255;
+    int worst = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) worst = std::max(worst, std::abs(a.rgba[i] - b.rgba[i]));
+    return worst;
+}
+
 // ---------------------------------------------------------------- the fixture
 
 class ZyliRender : public ::testing::Test {
@@ -248,11 +264,16 @@ protected:
         return RunProgram(ToolArgv(args), folder_.path(), env);
     }
 
-    // Runs and expects success with nothing on stderr (no terminal: no progress bar).
-    void RunOk(const std::vector<std::string>& args) {
+    // Runs and expects success with only the summary line on stderr (no
+    // terminal: no progress bar), or nothing at all with --quiet; returns it.
+    std::string RunOk(const std::vector<std::string>& args) {
         const ProcessResult r = Run(args);
-        ASSERT_EQ(r.exitCode, 0) << Describe(args, r);
-        EXPECT_EQ(r.err, "") << Describe(args, r);
+        EXPECT_EQ(r.exitCode, 0) << Describe(args, r);
+        const bool quiet = std::find(args.begin(), args.end(), "-q") != args.end() ||
+                           std::find(args.begin(), args.end(), "--quiet") != args.end();
+        if (quiet) EXPECT_EQ(r.err, "") << Describe(args, r);
+        else EXPECT_TRUE(std::regex_match(r.err, std::regex("zyli-render: wrote '[^\n]*\n"))) << Describe(args, r);
+        return r.err;
     }
 
     // The three-colour sequence as in/shot_007.png, _008, _010 (a gap on purpose).
@@ -605,10 +626,7 @@ TEST_F(ZyliRender, FramesFollowTheTimeSent) {
     // Frame 2 of the 4 fps run is at 0.5 s.
     const host::Image third = LoadPicture(Path("a/f_3.png"));
     const host::Image alone = LoadPicture(Path("at_half.png"));
-    ASSERT_EQ(third.rgba.size(), alone.rgba.size());
-    int worst = 0;
-    for (size_t i = 0; i < third.rgba.size(); ++i) worst = std::max(worst, std::abs(third.rgba[i] - alone.rgba[i]));
-    EXPECT_LE(worst, 1);
+    EXPECT_LE(LargestDifference(third, alone), 1);
 }
 
 // Without an input the bundled sample plays: a figure on a transparent
@@ -637,6 +655,42 @@ TEST_F(ZyliRender, BundledSampleIsAMovingFigureOnTransparency) {
     EXPECT_EQ(probe.out, "nb_read_frames=10\n") << "2 s at 5 fps";
 }
 
+// The thumbnail the library answers hosts is what the renderer draws today
+// from the bundled sample at the effect's defaults, rows the right way up.
+TEST_F(ZyliRender, ThumbnailIsAFreshRenderOfTheSample) {
+    std::vector<std::string> args = {"-o", "thumbnail.png"};
+    std::istringstream thumbnailArgs(ZYLI_THUMBNAIL_ARGS);
+    for (std::string word; thumbnailArgs >> word;) args.push_back(word);
+    RunOk(args);
+    const host::Image fresh = LoadPicture(Path("thumbnail.png"));
+
+    std::string error;
+    std::unique_ptr<host::Plugin> plugin = host::Plugin::Load(ZYLI_PLUGIN_PATH, &error);
+    ASSERT_TRUE(plugin) << error;
+    ASSERT_TRUE(plugin->Initialise());
+    const std::optional<host::Image> thumbnail = plugin->ThumbnailPicture();
+    plugin->Deinitialise();
+    ASSERT_TRUE(thumbnail);
+    EXPECT_LE(LargestDifference(*thumbnail, fresh), 1);
+}
+
+// Every debris material by its label; each throws pieces off the sample's
+// moving figure, so each picture differs from the one without debris.
+TEST_F(ZyliRender, EveryDebrisMaterialIsSelectableByLabel) {
+    const std::vector<std::string> base = {"--size", "96x54", "--start", "0.8", "--frames", "8", "--strict",
+                                           "--set", "Scope=Person", "--set", "Debris=1"};
+    auto render = [&](const std::string& material) {
+        std::vector<std::string> args = {"-o", material + ".png", "--set", "Material=" + material};
+        args.insert(args.end(), base.begin(), base.end());
+        RunOk(args);
+        return LoadPicture(Path(material + ".png"));
+    };
+    const host::Image none = render("None");
+    for (const char* material : {"Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light",
+                                 "Sparks", "Sand Dust", "Digital"})
+        EXPECT_NE(render(material).rgba, none.rgba) << material;
+}
+
 // ---------------------------------------------------------------- errors
 
 TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
@@ -645,6 +699,28 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
     WriteText(Path("junk.mp4"), "not a video");
     WriteText(Path("fake.so"), "not a library");
     mkdir(Path("shots").c_str(), 0777);
+    // Sound only: no video stream at all, or cover art that is not one.
+    for (const std::vector<std::string>& make : std::vector<std::vector<std::string>>{
+             {"-f", "lavfi", "-i", "sine=d=0.2", "sound.wav"},
+             {"-f", "lavfi", "-i", "sine=d=0.2", "-c:a", "aac", "sound.m4a"},
+             {"-f", "lavfi", "-i", "sine=d=0.2", "-c:a", "aac", "sound.mp4"},
+             {"-f", "lavfi", "-i", "sine=d=0.2", "-i", "still.png", "-map", "0", "-map", "1", "-c:a", "aac",
+              "-c:v", "png", "-disposition:v", "attached_pic", "cover.m4a"}}) {
+        std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y"};
+        argv.insert(argv.end(), make.begin(), make.end());
+        const ProcessResult made = RunProgram(argv, folder_.path());
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+    }
+    // One pixel wider than the driver's frames can be.
+    int maxWidth = 0, maxHeight = 0;
+    {
+        std::string error;
+        std::unique_ptr<host::GLContext> context = host::GLContext::Create(&error);
+        ASSERT_TRUE(context) << error;
+        context->MaxFrameSize(&maxWidth, &maxHeight);
+    }
+    const std::string tooWide = std::to_string(maxWidth + 1) + "x16";
+    const std::string limit = "at most " + std::to_string(maxWidth) + "x" + std::to_string(maxHeight);
     const std::vector<std::string> before = FilesBelow(folder_.path());
 
     struct Case {
@@ -661,6 +737,8 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {{"--set", "Frame=0.5"}, {}, 2, {"Frame=0.5 is outside its range 0.03 .. 0.3"}},
         {{"--set", "Material=Plasma"}, {}, 2, {"no option 'Plasma'", "Sparks", "Digital"}},
         {{"--set", "Glow=bright"}, {}, 2, {"Glow takes a number in 0 .. 1"}},
+        {{"--preset", "missing.preset"}, {}, 2, {"cannot read the preset 'missing.preset'"}},
+        {{"--preset", "junk.png"}, {}, 2, {"preset 'junk.png' line 1", "is not NAME=VALUE"}},
         {{"--plugin", "fake.so"}, {}, 4, {"'fake.so' is not an FFGL plug-in"}},
         {{"--plugin", "missing.so"}, {}, 4, {"'missing.so'", "No such file"}},
         // Mesa caps GLSL below the plug-in's #version 410: its shaders fail.
@@ -674,9 +752,22 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {{"--size", "64by36"}, {}, 2, {"--size expects WIDTHxHEIGHT"}},
         {{"--frames", "2", "--duration", "1"}, {}, 2, {"give one of them"}},
         {{"--colour", "red"}, {}, 2, {"unknown option '--colour'", "--help"}},
+        {{"-i", "sound.wav"}, {}, 3, {"no video stream in 'sound.wav'"}},
+        {{"-i", "sound.m4a"}, {}, 3, {"no video stream in 'sound.m4a'"}},
+        {{"-i", "sound.mp4"}, {}, 3, {"no video stream in 'sound.mp4'"}},
+        {{"-i", "cover.m4a"}, {}, 3, {"no video stream in 'cover.m4a'"}},
+        {{"--size", tooWide}, {}, 2, {"--size " + tooWide + " is larger than the GL driver can render", limit}},
+        {{"-i", "still.png", "-i", "still.png"}, {}, 2, {"takes one input", "-i was given twice"}},
+        {{"-o", "a.png", "--output", "b.png"}, {}, 2, {"--output is given twice"}},
+        {{"--size", "64x36", "--size", "32x18"}, {}, 2, {"--size is given twice"}},
+        {{"--list"}, {}, 2, {"--list", "leave out -o"}},
+        {{"--fit", "zoom"}, {}, 2, {"--fit expects letterbox, crop or stretch"}},
+        {{"-i", "100%.png"}, {}, 3, {"'100%.png'", "%% stands for a %"}},
+        {{"-o", "50%.png"}, {}, 2, {"'50%.png'", "%% stands for a %"}},
     };
     for (const Case& k : cases) {
-        std::vector<std::string> args = {"--size", "64x36"};
+        std::vector<std::string> args;
+        if (std::find(k.args.begin(), k.args.end(), "--size") == k.args.end()) args.insert(args.end(), {"--size", "64x36"});
         if (std::find(k.args.begin(), k.args.end(), "-o") == k.args.end()) args.insert(args.end(), {"-o", "out.png"});
         args.insert(args.end(), k.args.begin(), k.args.end());
         const ProcessResult r = Run(args, k.env);
@@ -692,12 +783,12 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
 }
 
 // A run that fails or is stopped half-way leaves nothing under the output's
-// name, nor its temporary file.
+// name, nor its temporary file, nor the folders it made for them.
 TEST_F(ZyliRender, FailedOrInterruptedRunsLeaveNoFileBehind) {
     WriteSequence();
     WriteText(Path("in/shot_008.png"), "broken in the middle");
     const std::vector<std::string> before = FilesBelow(folder_.path());
-    for (const char* output : {"clip.mkv", "clip.mp4", "f_%02d.png"}) {
+    for (const char* output : {"clip.mkv", "clip.mp4", "f_%02d.png", "made/clip.mkv", "made/deeper/f_%02d.png"}) {
         const std::vector<std::string> args = {"-i", "in/shot_%03d.png", "-o", output, "--fps", "10"};
         const ProcessResult r = Run(args);
         SCOPED_TRACE(Describe(args, r));
@@ -706,37 +797,258 @@ TEST_F(ZyliRender, FailedOrInterruptedRunsLeaveNoFileBehind) {
         EXPECT_EQ(FilesBelow(folder_.path()), before);
     }
 
-    // SIGINT once the output is being written.
-    const std::vector<std::string> argv = ToolArgv({"-o", "long.mkv", "--size", "64x36", "--frames", "2000"});
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char here[4096];
-    ASSERT_TRUE(getcwd(here, sizeof here));
-    ASSERT_EQ(chdir(folder_.path().c_str()), 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    ASSERT_EQ(chdir(here), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-    auto writing = [&] {
-        for (const std::string& f : FilesBelow(folder_.path()))
-            if (f.find("long.mkv.partial") != std::string::npos) return true;
-        return false;
+    // Stopped once the output is being written: Ctrl-C, or the terminal closed.
+    for (const auto& stop : {std::make_pair(SIGINT, "long.mkv"), std::make_pair(SIGHUP, "new/deeper/long.mkv")}) {
+        SCOPED_TRACE(stop.second);
+        const std::vector<std::string> argv = ToolArgv({"-o", stop.second, "--size", "64x36", "--frames", "2000"});
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char here[4096];
+        ASSERT_TRUE(getcwd(here, sizeof here));
+        ASSERT_EQ(chdir(folder_.path().c_str()), 0);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+        ASSERT_EQ(chdir(here), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
+        auto writing = [&] {
+            for (const std::string& f : FilesBelow(folder_.path()))
+                if (f.find("long.mkv.partial") != std::string::npos) return true;
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!writing() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(writing()) << "the render never started its output";
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(pid, stop.first);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(ExitCode(status), 130);
+        EXPECT_EQ(FilesBelow(folder_.path()), before);
+    }
+}
+
+// ---------------------------------------------------------------- clips and photos as people have them
+
+// A JPEG of `picture` (straight, bottom-up) carrying EXIF orientation `orientation`.
+std::string JpegWithOrientation(const host::Image& picture, int orientation) {
+    std::vector<uint8_t> topDown(picture.rgba.size());
+    const size_t row = size_t(picture.width) * 4;
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(&topDown[size_t(picture.height - 1 - y) * row], picture.Pixel(0, y), row);
+    std::string jpeg;
+    stbi_write_jpg_to_func([](void* to, void* data, int size) { static_cast<std::string*>(to)->append(static_cast<char*>(data), size_t(size)); },
+                           &jpeg, picture.width, picture.height, 4, topDown.data(), 95);
+    // APP1 "Exif", big-endian TIFF, one IFD entry: orientation (0x0112), SHORT.
+    const char app1[] = {'\xFF', '\xE1', 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
+                         0, 1, 1, 0x12, 0, 3, 0, 0, 0, 1, 0, char(orientation), 0, 0, 0, 0, 0, 0};
+    jpeg.insert(2, app1, sizeof app1);
+    return jpeg;
+}
+
+class ZyliRenderClips : public ZyliRender {
+protected:
+    void Ffmpeg(std::vector<std::string> args) {
+        args.insert(args.begin(), {"ffmpeg", "-v", "error", "-y"});
+        const ProcessResult made = RunProgram(args, folder_.path());
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+    }
+    // The pictures written to `folder`/f_1.png, f_2.png ... in order.
+    std::vector<host::Image> Written(const std::string& folder) {
+        std::vector<host::Image> pictures;
+        for (const std::string& f : FilesBelow(Path(folder))) pictures.push_back(LoadPicture(Path(folder + "/" + f)));
+        return pictures;
+    }
+};
+
+const Rgba kRed{230, 30, 30, 255};
+const Rgba kBlue{30, 30, 230, 255};
+const Rgba kGreen{30, 200, 30, 255};
+
+// Timestamps that start late count from the first frame; a start at or past
+// the last frame shows the last picture, as a render past the end does.
+TEST_F(ZyliRenderClips, VideoTimeCountsFromItsFirstFrame) {
+    const std::string sequence = WriteSequence();
+    RunOk({"-i", sequence, "-o", "clip.mkv", "--fps", "10", "--set", "Mix=0"});
+    Ffmpeg({"-i", "clip.mkv", "-c", "copy", "-output_ts_offset", "10", "late.mkv"});
+
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<int> pictures;  // index into kSequence, per frame written
+    } cases[] = {
+        {{"-i", "late.mkv"}, {0, 1, 2}},
+        {{"-i", "clip.mkv", "--start", "0.29"}, {2}},
+        {{"-i", "clip.mkv", "--start", "10", "--frames", "2"}, {2, 2}},
+        {{"-i", "late.mkv", "--start", "0.1", "--frames", "3"}, {1, 2, 2}},
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!writing() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(writing()) << "the render never started its output";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    kill(pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(ExitCode(status), 130);
+    int run = 0;
+    for (const Case& k : cases) {
+        const std::string folder = "out" + std::to_string(run++);
+        std::vector<std::string> args = k.args;
+        args.insert(args.end(), {"-o", folder + "/f_%d.png", "--set", "Mix=0"});
+        SCOPED_TRACE(Describe(args, ProcessResult()));
+        RunOk(args);
+        const std::vector<host::Image> written = Written(folder);
+        ASSERT_EQ(written.size(), k.pictures.size());
+        for (size_t i = 0; i < written.size(); ++i)
+            ExpectNear(PixelAt(written[i], 16, 9), kSequence[k.pictures[i]], RoundTripTolerance(192, 2),
+                       "frame " + std::to_string(i));
+    }
+}
+
+// An .mp4 cut short with its index at the front declares more frames than it
+// holds: the render gives those it holds and says so.
+TEST_F(ZyliRenderClips, CutVideoGivesItsDecodableFramesWithAWarning) {
+    // Every frame a key frame, so the first half of the file decodes.
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc=s=32x18:r=10:d=3", "-c:v", "libx264", "-g", "1", "-movflags", "+faststart",
+            "full.mp4"});
+    const std::string full = ReadBytes(Path("full.mp4"));
+    WriteText(Path("cut.mp4"), full.substr(0, full.size() / 2));
+    const ProcessResult counted = RunProgram({"ffprobe", "-v", "quiet", "-count_frames", "-select_streams", "v:0",
+                                              "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", "cut.mp4"},
+                                             folder_.path());
+    const int decodable = std::atoi(counted.out.c_str());
+    ASSERT_GT(decodable, 0) << counted.out << counted.err;
+    ASSERT_LT(decodable, 30);
+
+    const std::vector<std::string> args = {"-i", "cut.mp4", "-o", "cut/f_%02d.png", "--set", "Mix=0"};
+    const ProcessResult r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << Describe(args, r);
+    EXPECT_EQ(FilesBelow(Path("cut")).size(), size_t(decodable));
+    EXPECT_NE(r.err.find("warning: 'cut.mp4' has " + std::to_string(decodable) +
+                         " decodable frames where its length promises 30"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("wrote 'cut/f_%02d.png': " + std::to_string(decodable) + " frames"), std::string::npos)
+        << r.err;
+}
+
+// What a viewer shows is what the effect gets: EXIF orientation of a photo,
+// pixel aspect of an anamorphic clip, alpha of a VP9 clip.
+TEST_F(ZyliRenderClips, PicturesKeepTheShapeAndAlphaTheyAreShownWith) {
+    // Stored: red left half, blue right half, 32x16.
+    host::Image halves = Solid(32, 16, kRed);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 32; ++x)
+            for (int c = 0; c < 4; ++c) halves.Pixel(x, y)[c] = uint8_t(kBlue[size_t(c)]);
+    struct Case {
+        int orientation;
+        int width, height;
+        Rgba left, right, top, bottom;  // at the middle of each edge
+    } cases[] = {
+        {1, 32, 16, kRed, kBlue, {}, {}},
+        {3, 32, 16, kBlue, kRed, {}, {}},  // upside down
+        {6, 16, 32, {}, {}, kRed, kBlue},  // a quarter turn clockwise: the left edge goes to the top
+        {8, 16, 32, {}, {}, kBlue, kRed},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(k.orientation));
+        WriteText(Path("photo.jpg"), JpegWithOrientation(halves, k.orientation));
+        RunOk({"-i", "photo.jpg", "-o", "photo.png", "--set", "Mix=0"});
+        const host::Image out = LoadPicture(Path("photo.png"));
+        ASSERT_EQ(out.width, k.width);
+        ASSERT_EQ(out.height, k.height);
+        if (k.width > k.height) {
+            ExpectNear(PixelAt(out, 3, 8), k.left, 16, "left");
+            ExpectNear(PixelAt(out, 28, 8), k.right, 16, "right");
+        } else {
+            ExpectNear(PixelAt(out, 8, 28), k.top, 16, "top");
+            ExpectNear(PixelAt(out, 8, 3), k.bottom, 16, "bottom");
+        }
+    }
+
+    // 32x16 stored with pixels twice as wide as tall: shown 64x16.
+    SavePicture(Path("halves.png"), halves);
+    Ffmpeg({"-i", "halves.png", "-vf", "setsar=2", "-c:v", "ffv1", "wide.mkv"});
+    RunOk({"-i", "wide.mkv", "-o", "wide.png", "--set", "Mix=0"});
+    const host::Image wide = LoadPicture(Path("wide.png"));
+    ASSERT_EQ(wide.width, 64);
+    ASSERT_EQ(wide.height, 16);
+    ExpectNear(PixelAt(wide, 24, 8), kRed, 2, "left of the middle");
+    ExpectNear(PixelAt(wide, 40, 8), kBlue, 2, "right of the middle");
+
+    // VP9 keeps alpha in a side plane that only libvpx decodes.
+    SavePicture(Path("half.png"), Solid(32, 16, kHalfOrange));
+    Ffmpeg({"-loop", "1", "-framerate", "10", "-i", "half.png", "-t", "0.2", "-c:v", "libvpx-vp9", "-pix_fmt",
+            "yuva420p", "half.webm"});
+    RunOk({"-i", "half.webm", "-o", "half_out.png", "--set", "Mix=0"});
+    ExpectNear(PixelAt(LoadPicture(Path("half_out.png")), 16, 8), kHalfOrange, 12, "VP9 with alpha");
+}
+
+// --size of another shape: letterbox by default, or crop, or stretch.
+TEST_F(ZyliRenderClips, FitKeepsTheShapeUnlessToldToStretch) {
+    const Rgba bands[3] = {kRed, kGreen, kBlue};
+    SavePicture(Path("wide.png"), Bands(48, 16, bands));
+    struct Case {
+        std::vector<std::string> fit;
+        Rgba left, middle, top;  // (1, 8), (8, 8), (8, 14) of 16x16
+    } cases[] = {
+        {{}, kRed, kGreen, kTransparent},
+        {{"--fit", "letterbox"}, kRed, kGreen, kTransparent},
+        {{"--fit", "crop"}, kGreen, kGreen, kGreen},
+        {{"--fit", "stretch"}, kRed, kGreen, kGreen},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> args = {"-i", "wide.png", "-o", "fit.png", "--size", "16x16", "--set", "Mix=0"};
+        args.insert(args.end(), k.fit.begin(), k.fit.end());
+        SCOPED_TRACE(Describe(args, ProcessResult()));
+        RunOk(args);
+        const host::Image out = LoadPicture(Path("fit.png"));
+        ExpectNear(PixelAt(out, 1, 8), k.left, 2, "left");
+        ExpectNear(PixelAt(out, 8, 8), k.middle, 2, "middle");
+        ExpectNear(PixelAt(out, 8, 14), k.top, 2, "top");
+    }
+}
+
+// A name that exists is that file; %% writes a %; a sequence does not mix
+// with older pictures it would not replace.
+TEST_F(ZyliRenderClips, NamesAndOlderSequences) {
+    SavePicture(Path("100%.png"), Solid(16, 16, kBlue));
+    RunOk({"-i", "100%.png", "-o", "50%%.png", "--set", "Mix=0"});
+    ExpectNear(PixelAt(LoadPicture(Path("50%.png")), 8, 8), kBlue, 1, "50%.png");
+    Ffmpeg({"-i", "100%.png", "-c:v", "ffv1", "file:clip%d.mkv"});
+    RunOk({"-i", "clip%d.mkv", "-o", "p%%_%d.png", "--frames", "2", "--set", "Mix=0"});
+    ExpectNear(PixelAt(LoadPicture(Path("p%_2.png")), 8, 8), kBlue, 1, "p%_2.png");
+
+    mkdir(Path("seq").c_str(), 0777);
+    for (int i = 1; i <= 6; ++i) WriteText(Path("seq/f_000" + std::to_string(i) + ".png"), "old");
+    const std::vector<std::string> before = FilesBelow(folder_.path());
+    const std::vector<std::string> args = {"-i", "100%.png", "-o", "seq/f_%04d.png", "--frames", "3"};
+    const ProcessResult refused = Run(args);
+    EXPECT_EQ(refused.exitCode, 6) << Describe(args, refused);
+    for (const char* said : {"3 older pictures", "seq/f_0004.png, seq/f_0005.png, seq/f_0006.png", "--overwrite"})
+        EXPECT_NE(refused.err.find(said), std::string::npos) << said << "\n" << refused.err;
     EXPECT_EQ(FilesBelow(folder_.path()), before);
+    EXPECT_EQ(ReadBytes(Path("seq/f_0001.png")), "old");
+
+    std::vector<std::string> overwrite = args;
+    overwrite.push_back("--overwrite");
+    RunOk(overwrite);
+    EXPECT_EQ(FilesBelow(Path("seq")), (std::vector<std::string>{"f_0001.png", "f_0002.png", "f_0003.png"}));
+    EXPECT_NE(ReadBytes(Path("seq/f_0003.png")), "old");
+}
+
+// Decimal NTSC rates are the 1001 fractions; other decimals stay as written.
+TEST_F(ZyliRenderClips, FrameRatesAsPeopleWriteThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"29.97", "30000/1001"}, {"23.976", "24000/1001"}, {"59.94", "60000/1001"}, {"12.5", "25/2"}, {"25", "25/1"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.first);
+        const std::vector<std::string> args = {"-o", "rate.mov", "--size", "16x16", "--frames", "2", "--fps", k.first,
+                                               "--quiet"};
+        const ProcessResult r = Run(args);
+        ASSERT_EQ(r.exitCode, 0) << Describe(args, r);
+        EXPECT_EQ(r.err, "") << "--quiet: no summary";
+        const ProcessResult probe = RunProgram(
+            {"ffprobe", "-v", "error", "-show_entries", "stream=r_frame_rate", "-of", "csv=p=0", "rate.mov"},
+            folder_.path());
+        EXPECT_EQ(probe.out, std::string(k.second) + "\n");
+    }
 }
 
 // ---------------------------------------------------------------- terminal and help
@@ -771,6 +1083,9 @@ TEST_F(ZyliRender, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
     EXPECT_NE(shown.find("3/3 frames"), std::string::npos) << shown;
     EXPECT_NE(shown.find(" fps"), std::string::npos) << shown;
     EXPECT_NE(shown.find("left"), std::string::npos) << "time left while running: " << shown;
+    EXPECT_NE(shown.find("\nzyli-render: wrote 'a.mkv': 3 frames, 64x36, 0.10 s at 30 fps; rendered in "),
+              std::string::npos)
+        << "the summary on a line of its own after the bar: " << shown;
 
     const std::string quiet = RunOnTerminal(ToolArgv({"-o", "b.mkv", "--size", "64x36", "--frames", "3", "--quiet"}),
                                             folder_.path(), &exitCode);
@@ -780,7 +1095,8 @@ TEST_F(ZyliRender, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
     const std::string single =
         RunOnTerminal(ToolArgv({"-o", "c.png", "--size", "64x36"}), folder_.path(), &exitCode);
     EXPECT_EQ(exitCode, 0) << single;
-    EXPECT_EQ(single, "") << "one frame: no bar";
+    EXPECT_TRUE(std::regex_match(single, std::regex("zyli-render: wrote 'c.png': 1 frame, 64x36, [^\r\n]*\r\n")))
+        << "one frame: no bar, only the summary: " << single;
 }
 
 // --help names every option the tool takes, and the parser takes every option
@@ -793,9 +1109,10 @@ TEST_F(ZyliRender, HelpMatchesTheOptionsAccepted) {
     // A valid value for every option that takes one.
     const std::vector<std::pair<std::string, std::string>> options = {
         {"--input", "still.png"}, {"--output", "x.png"}, {"--plugin", ZYLI_PLUGIN_PATH}, {"--set", "Frame=0.2"},
-        {"--list", ""}, {"--size", "64x36"}, {"--fps", "30000/1001"}, {"--frames", "2"}, {"--duration", "1.5"},
-        {"--start", "0.5"}, {"--bpm", "128"}, {"--side-by-side", ""}, {"--background", "101018"},
-        {"--wall-clock", ""}, {"--strict", ""}, {"--quiet", ""}, {"--help", ""},
+        {"--preset", "look.preset"}, {"--list", ""}, {"--size", "64x36"}, {"--fit", "crop"},
+        {"--fps", "30000/1001"}, {"--frames", "2"}, {"--duration", "1.5"}, {"--start", "0.5"}, {"--bpm", "128"},
+        {"--side-by-side", ""}, {"--background", "101018"}, {"--wall-clock", ""}, {"--strict", ""},
+        {"--overwrite", ""}, {"--quiet", ""}, {"--version", ""}, {"--help", ""},
     };
     std::set<std::string> known;
     for (const auto& option : options) {
@@ -811,9 +1128,10 @@ TEST_F(ZyliRender, HelpMatchesTheOptionsAccepted) {
         const std::string name = (*it)[2];
         EXPECT_TRUE(known.count(name)) << "--help names " << name << ", which this test does not know";
     }
-    // Each one parses: --list runs after the whole command line is read.
+    // Each one parses: --list runs after the whole command line is read (and
+    // refuses an output, which it would not write).
     for (const auto& option : options) {
-        if (option.first == "--help") continue;
+        if (option.first == "--help" || option.first == "--version" || option.first == "--output") continue;
         std::vector<std::string> args = {"--list", option.first};
         if (!option.second.empty()) args.push_back(option.second);
         const ProcessResult r = Run(args);
@@ -821,10 +1139,145 @@ TEST_F(ZyliRender, HelpMatchesTheOptionsAccepted) {
     }
 
     for (const char* line : {"0  done", "2  bad command line", "3  input", "4  the library", "5  no OpenGL",
-                             "6  output", "130 interrupted", "premultiplied", "FX_DEMO_CLOCK"})
+                             "6  output", "130 interrupted", "premultiplied", "FX_DEMO_CLOCK", "letterbox", "EXIF",
+                             "%% is a literal %", "summary line"})
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
+
+    const ProcessResult version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("zyli-render [0-9]+\\.[0-9]+(\\.[0-9]+)?\n"))) << version.out;
+    EXPECT_EQ(version.err, "");
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- zyli-live
+
+#if defined(ZYLI_LIVE_PATH)
+
+// zyli-live under a virtual display (GLX on llvmpipe), as a desktop runs it,
+// checked against zyli-render in the same folder.
+class ZyliLive : public ZyliRender {
+protected:
+    ProcessResult Live(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", ZYLI_LIVE_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProgram(argv, folder_.path(), env);
+    }
+    ProcessResult LiveOk(const std::vector<std::string>& args) {
+        const ProcessResult r = Live(args);
+        EXPECT_EQ(r.exitCode, 0) << Describe(args, r);
+        return r;
+    }
+    void ExpectSamePicture(const std::string& live, const std::string& render) {
+        EXPECT_LE(LargestDifference(LoadPicture(Path(live)), LoadPicture(Path(render))), 1) << live << " / " << render;
+    }
+};
+
+TEST_F(ZyliLive, ScriptedRunShowsWhatZyliRenderWrites) {
+    const std::vector<std::string> common = {"--size", "160x90", "--frames", "4"};
+    const std::vector<std::vector<std::string>> looks = {
+        {},
+        {"--set", "Glow=0.9", "--set", "Material=Water", "--set", "Studio_3D=1"},
+        {"--background", "203040", "--set", "Frame=0.3"},
+    };
+    for (size_t i = 0; i < looks.size(); ++i) {
+        const std::string n = std::to_string(i);
+        std::vector<std::string> live = common, render = common;
+        live.insert(live.end(), looks[i].begin(), looks[i].end());
+        render.insert(render.end(), looks[i].begin(), looks[i].end());
+        live.insert(live.end(), {"--screenshot", "live" + n + ".png"});
+        render.insert(render.end(), {"-o", "render" + n + ".png"});
+        LiveOk(live);
+        RunOk(render);
+        ExpectSamePicture("live" + n + ".png", "render" + n + ".png");
+    }
+    EXPECT_GT(LargestDifference(LoadPicture(Path("live0.png")), LoadPicture(Path("live1.png"))), 8)
+        << "the settings reach the plug-in";
+}
+
+// Slider moves from a script reach the plug-in; the look they make, saved as
+// a preset, renders the same in zyli-live and in zyli-render --preset.
+TEST_F(ZyliLive, ScriptMovesControlsAndItsPresetRendersTheSameOffline) {
+    WriteText(Path("moves.txt"),
+              "# two controls, then keep the look\n"
+              "1 set Glow=0.75\n"
+              "2 set material=water\n"
+              "3 save-preset look.preset\n");
+    const ProcessResult moved = LiveOk({"--size", "160x90", "--frames", "4", "--script", "moves.txt"});
+    EXPECT_NE(moved.out.find("frame 1: Glow=0.75 -> the plug-in reports 0.75"), std::string::npos) << moved.out;
+    EXPECT_NE(moved.out.find("frame 2: material=water -> the plug-in reports 5"), std::string::npos) << moved.out;
+    const std::string preset = ReadBytes(Path("look.preset"));
+    for (const char* line : {"\nGlow=0.75\n", "\nMaterial=Water\n", "\nFrame=0.12\n", "\nScope=Full Frame\n"})
+        EXPECT_NE(preset.find(line), std::string::npos) << line << " in\n" << preset;
+
+    LiveOk({"--size", "160x90", "--frames", "3", "--preset", "look.preset", "--screenshot", "live.png"});
+    RunOk({"--size", "160x90", "--frames", "3", "--preset", "look.preset", "-o", "render.png"});
+    RunOk({"--size", "160x90", "--frames", "3", "--set", "Glow=0.75", "--set", "Material=Water", "-o", "set.png"});
+    ExpectSamePicture("live.png", "render.png");
+    ExpectSamePicture("render.png", "set.png");
+}
+
+// The controls come from the plug-in's own answers, for any effect.
+TEST_F(ZyliLive, PanelIsBuiltFromThePlugin) {
+    const ProcessResult r = LiveOk({"--plugin", ZYLI_PROBE_PLUGIN_PATH, "--size", "64x36", "--frames", "1"});
+    std::string error;
+    std::unique_ptr<host::Plugin> probe = host::Plugin::Load(ZYLI_PROBE_PLUGIN_PATH, &error);
+    ASSERT_TRUE(probe) << error;
+    ASSERT_TRUE(probe->Initialise());
+    std::string expected;
+    for (uint32_t i = 0; i < probe->ParameterCount(); ++i) {
+        const uint32_t type = probe->ParameterType(i);
+        std::string range;
+        if (type == ffgl::kTypeOption) {
+            for (uint32_t e = 0; e < probe->ElementCount(i); ++e)
+                range += (e ? " | " : "") + std::string(probe->ElementName(i, e));
+        } else {
+            char text[64];
+            std::snprintf(text, sizeof text, "%g .. %g", probe->ParameterRangeOf(i)->min, probe->ParameterRangeOf(i)->max);
+            range = text;
+        }
+        const std::string shown = probe->ParameterDisplayName(i).value_or("");
+        expected += std::string("panel: ") + (type == ffgl::kTypeOption ? "list" : "slider") + " '" +
+                    (shown.empty() ? probe->ParameterName(i) : shown) + "' " + range + "\n";
+    }
+    probe->Deinitialise();
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(ZyliLive, BadSetupsSayWhyAndExitCleanly) {
+    struct Case {
+        const char* what;
+        bool display;
+        std::vector<std::string> args, env;
+        int exitCode;
+        const char* said;
+    } cases[] = {
+        {"no display", false, {}, {"DISPLAY=", "WAYLAND_DISPLAY="}, 5, "no display to open a window on"},
+        {"no GL 4.1", true, {}, {"MESA_GL_VERSION_OVERRIDE=3.3"}, 5, "no OpenGL 4.1 core context"},
+        {"missing camera", true, {"-i", "/dev/video97"}, {}, 3, "no camera at /dev/video97"},
+        {"plug-in fails to instantiate", true, {}, {"MESA_GL_VERSION_OVERRIDE=4.1", "MESA_GLSL_VERSION_OVERRIDE=330"},
+         4, "cannot be instantiated"},
+        {"unknown parameter", true, {"--set", "Frme=0.2"}, {}, 2, "unknown parameter 'Frme'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--frames", "1", "--size", "64x36", "--screenshot", "shot.png"});
+        ProcessResult r;
+        if (c.display) {
+            r = Live(args, c.env);
+        } else {
+            std::vector<std::string> argv = {ZYLI_LIVE_PATH};
+            argv.insert(argv.end(), args.begin(), args.end());
+            r = RunProgram(argv, folder_.path(), c.env);
+        }
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << Describe(args, r);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_EQ(access(Path("shot.png").c_str(), F_OK), -1) << c.what << ": no picture from a failed run";
+    }
+}
+
+#endif  // ZYLI_LIVE_PATH
 
 #endif

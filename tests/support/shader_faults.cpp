@@ -12,7 +12,7 @@ namespace {
 
 struct Faults {
     bool active = false;
-    std::string marker;
+    std::string marker, replacement;
     int refused = 0;
     std::string missingEntryPoint;
 };
@@ -30,9 +30,11 @@ void APIENTRY FaultyShaderSource(GLuint shader, GLsizei count, const GLchar* con
         std::string text;
         for (GLsizei i = 0; i < count; ++i)
             text.append(strings[i], lengths && lengths[i] >= 0 ? size_t(lengths[i]) : std::strlen(strings[i]));
-        if (text.find(f.marker) != std::string::npos) {
+        const size_t at = text.find(f.marker);
+        if (at != std::string::npos) {
             ++f.refused;
-            const GLchar* broken = "#version 410 core\nvoid main() { not glsl }\n";
+            if (!f.replacement.empty()) text.replace(at, f.marker.size(), f.replacement);
+            const GLchar* broken = f.replacement.empty() ? "#version 410 core\nvoid main() { not glsl }\n" : text.c_str();
             g_realShaderSource(shader, 1, &broken, nullptr);
             return;
         }
@@ -75,10 +77,11 @@ namespace testsupport {
 
 bool ShaderFaultsAvailable() { return true; }
 
-ScopedFailingShaderSource::ScopedFailingShaderSource(std::string marker) {
+ScopedFailingShaderSource::ScopedFailingShaderSource(std::string marker, std::string replacement) {
     Faults& f = TheFaults();
     f.active = true;
     f.marker = std::move(marker);
+    f.replacement = std::move(replacement);
     f.refused = 0;
 }
 ScopedFailingShaderSource::~ScopedFailingShaderSource() { TheFaults().active = false; }

@@ -2,7 +2,8 @@
 // exports the GL loader GLEW asks for its entry points
 // (support/driver_faults.list), so the plug-in's glShaderSource passes through
 // here first. While a scope below is alive, every shader source containing a
-// marker is swapped for one that does not compile. The same loader can also
+// marker is swapped for one that does not compile, or has the marker replaced
+// by a broken `replacement` when one is given. The same loader can also
 // pretend an entry point is missing.
 #pragma once
 
@@ -15,7 +16,7 @@ bool ShaderFaultsAvailable();
 
 class ScopedFailingShaderSource {
 public:
-    explicit ScopedFailingShaderSource(std::string marker);
+    explicit ScopedFailingShaderSource(std::string marker, std::string replacement = "");
     ~ScopedFailingShaderSource();
     ScopedFailingShaderSource(const ScopedFailingShaderSource&) = delete;
     ScopedFailingShaderSource& operator=(const ScopedFailingShaderSource&) = delete;

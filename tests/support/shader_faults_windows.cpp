@@ -7,7 +7,7 @@
 namespace testsupport {
 
 bool ShaderFaultsAvailable() { return false; }
-ScopedFailingShaderSource::ScopedFailingShaderSource(std::string) {}
+ScopedFailingShaderSource::ScopedFailingShaderSource(std::string, std::string) {}
 ScopedFailingShaderSource::~ScopedFailingShaderSource() = default;
 int ScopedFailingShaderSource::refused() const { return 0; }
 ScopedMissingEntryPoint::ScopedMissingEntryPoint(std::string) {}

@@ -7,18 +7,25 @@
 //   zyli_render_cases compare DIR_A DIR_B      exit 1 unless every case matches
 //   zyli_render_cases renderer                 the harness' GL context, for the log
 #include "host/gl_api.h"
+#include "host/plugin.h"
 #include "host/session.h"
 #include "tests/support/pictures.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-enum Param : uint32_t { kFrame = 0, kGlow = 2, kHue = 3, kSaturation = 4, kMix = 6, kStudio3D = 11, kRenderScale = 21 };
+enum Param : uint32_t {
+    kFrame = 0, kGlow = 2, kHue = 3, kSaturation = 4, kMix = 6, kStudio3D = 11, kDebris = 12, kMaterial = 15,
+    kScope = 18, kRenderScale = 21
+};
 
 constexpr int kWidth = 128;
 constexpr int kHeight = 72;
@@ -27,6 +34,7 @@ constexpr int kTolerance = 1;  // in 1/255 steps
 struct RenderCase {
     const char* name;
     std::vector<host::ParameterValue> parameters;
+    int movingFrames = 0;  // > 0: a figure that moves over that many frames, for the debris
 };
 
 const std::vector<RenderCase>& Cases() {
@@ -37,6 +45,9 @@ const std::vector<RenderCase>& Cases() {
         {"render_scale_50", {{kRenderScale, 3.0f}}},  // option 3: "50%"
         {"studio_3d", {{kStudio3D, 1.0f}}},
         {"mix_half", {{kMix, 0.5f}}},
+        // Pieces need a body that moves: "Person" scope on a moving disc.
+        {"debris_fragment", {{kScope, 1.0f}, {kMaterial, 2.0f}, {kDebris, 1.0f}}, 12},
+        {"debris_sparks_50", {{kScope, 1.0f}, {kMaterial, 9.0f}, {kDebris, 1.0f}, {kRenderScale, 3.0f}}, 12},
     };
     return cases;
 }
@@ -45,7 +56,10 @@ const std::vector<RenderCase>& Cases() {
 // have one, the same sequence on both systems.
 const double kFrameTimes[] = {1.0, 1.0 + 1.0 / 60.0, 1.0 + 2.0 / 60.0};
 
-std::string PathOf(const std::string& dir, const RenderCase& c) { return dir + "/" + c.name + ".png"; }
+// The thumbnail the library embeds (code 42) is compared like a case.
+constexpr const char* kThumbnail = "thumbnail";
+
+std::string PathOf(const std::string& dir, const char* name) { return dir + "/" + name + ".png"; }
 
 // A ramp with a translucent (premultiplied) lower-left quarter, so alpha
 // takes part too.
@@ -56,6 +70,19 @@ host::Image InputPicture() {
             uint8_t* p = picture.Pixel(x, y);
             p[3] = 96;
             for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(p[c] * 96 / 255);
+        }
+    return picture;
+}
+
+// An opaque ramp-coloured disc on transparency, moving right with the frame.
+host::Image MovingDisc(int frame) {
+    host::Image picture = testsupport::RampPicture(kWidth, kHeight);
+    const float cx = 0.3f + 0.01f * float(frame), aspect = float(kWidth) / float(kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const float dx = ((float(x) + 0.5f) / kWidth - cx) * aspect, dy = (float(y) + 0.5f) / kHeight - 0.5f;
+            if (dx * dx + dy * dy > 0.25f * 0.25f)
+                for (int c = 0; c < 4; ++c) picture.Pixel(x, y)[c] = 0;
         }
     return picture;
 }
@@ -75,7 +102,11 @@ bool RenderOne(const std::string& plugin, const RenderCase& c, const std::string
         std::fprintf(stderr, "%s: cannot upload the input picture\n", c.name);
         return false;
     }
-    for (double time : kFrameTimes) {
+    std::vector<double> times(std::begin(kFrameTimes), std::end(kFrameTimes));
+    for (int f = 3; f < c.movingFrames; ++f) times.push_back(1.0 + f / 60.0);
+    for (size_t f = 0; f < times.size(); ++f) {
+        const double time = times[f];
+        if (c.movingFrames > 0 && !session->SetInputPicture(MovingDisc(int(f)))) return false;
         host::FrameSettings settings;
         settings.time = time;
         settings.parameters = c.parameters.data();
@@ -89,11 +120,30 @@ bool RenderOne(const std::string& plugin, const RenderCase& c, const std::string
     session->Close();
     std::vector<std::string> problems = session->TakeProblems();
     for (const std::string& p : problems) std::fprintf(stderr, "%s: %s\n", c.name, p.c_str());
-    if (!host::SavePng(PathOf(outDir, c), out, &error)) {
+    if (!host::SavePng(PathOf(outDir, c.name), out, &error)) {
         std::fprintf(stderr, "%s: %s\n", c.name, error.c_str());
         return false;
     }
     return problems.empty();
+}
+
+bool SaveThumbnail(const std::string& path, const std::string& outDir) {
+    std::string error;
+    std::unique_ptr<host::Plugin> plugin = host::Plugin::Load(path, &error);
+    std::optional<host::Image> thumbnail;
+    if (plugin && plugin->Initialise()) {
+        thumbnail = plugin->ThumbnailPicture();
+        plugin->Deinitialise();
+    }
+    if (!thumbnail) {
+        std::fprintf(stderr, "%s: %s\n", kThumbnail, error.empty() ? "the plug-in answers none" : error.c_str());
+        return false;
+    }
+    if (!host::SavePng(PathOf(outDir, kThumbnail), *thumbnail, &error)) {
+        std::fprintf(stderr, "%s: %s\n", kThumbnail, error.c_str());
+        return false;
+    }
+    return true;
 }
 
 int Render(const std::string& plugin, const std::string& outDir) {
@@ -109,24 +159,27 @@ int Render(const std::string& plugin, const std::string& outDir) {
         std::printf("%-16s %s\n", c.name, ok ? "rendered" : "FAILED");
         failed += ok ? 0 : 1;
     }
+    const bool ok = SaveThumbnail(plugin, outDir);
+    std::printf("%-16s %s\n", kThumbnail, ok ? "saved" : "FAILED");
+    failed += ok ? 0 : 1;
     return failed == 0 ? 0 : 1;
 }
 
-bool CompareOne(const RenderCase& c, const std::string& dirA, const std::string& dirB) {
+bool CompareOne(const char* name, const std::string& dirA, const std::string& dirB) {
     host::Image a, b;
     std::string error;
-    if (!host::LoadPng(PathOf(dirA, c), &a, &error) || !host::LoadPng(PathOf(dirB, c), &b, &error)) {
-        std::printf("%-16s FAILED: %s\n", c.name, error.c_str());
+    if (!host::LoadPng(PathOf(dirA, name), &a, &error) || !host::LoadPng(PathOf(dirB, name), &b, &error)) {
+        std::printf("%-16s FAILED: %s\n", name, error.c_str());
         return false;
     }
     if (a.width != b.width || a.height != b.height) {
-        std::printf("%-16s FAILED: %dx%d against %dx%d\n", c.name, a.width, a.height, b.width, b.height);
+        std::printf("%-16s FAILED: %dx%d against %dx%d\n", name, a.width, a.height, b.width, b.height);
         return false;
     }
     // Two empty pictures would match and prove nothing.
     const bool drawn = std::any_of(a.rgba.begin(), a.rgba.end(), [](uint8_t v) { return v != 0; });
     if (!drawn) {
-        std::printf("%-16s FAILED: the picture is empty\n", c.name);
+        std::printf("%-16s FAILED: the picture is empty\n", name);
         return false;
     }
     int worst = 0, worstX = 0, worstY = 0, worstChannel = 0, over = 0;
@@ -138,14 +191,15 @@ bool CompareOne(const RenderCase& c, const std::string& dirA, const std::string&
                 if (d > worst) worst = d, worstX = x, worstY = y, worstChannel = ch;
             }
     const bool ok = worst <= kTolerance;
-    std::printf("%-16s %s: largest difference %d/255 (channel %d at %d,%d), %d values beyond %d/255\n", c.name,
+    std::printf("%-16s %s: largest difference %d/255 (channel %d at %d,%d), %d values beyond %d/255\n", name,
                 ok ? "match" : "FAILED", worst, worstChannel, worstX, worstY, over, kTolerance);
     return ok;
 }
 
 int Compare(const std::string& dirA, const std::string& dirB) {
     int passed = 0, failed = 0;
-    for (const RenderCase& c : Cases()) (CompareOne(c, dirA, dirB) ? passed : failed) += 1;
+    for (const RenderCase& c : Cases()) (CompareOne(c.name, dirA, dirB) ? passed : failed) += 1;
+    (CompareOne(kThumbnail, dirA, dirB) ? passed : failed) += 1;
     std::printf("match: %d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -135,8 +135,10 @@ done
 
 # ---------------------------------------------------------------- cross build
 "$repo/scripts/build-glew-windows.sh"
+thumbnail="$("$repo/scripts/linux-thumbnail.sh")"
 cmake -S "$repo" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
+  -DZYLI_THUMBNAIL_SOURCE="$thumbnail" \
   -DCMAKE_BUILD_TYPE=Release \
   -DZYLI_BUILD_TESTS=ON >/dev/null
 targets=(zyli_render_cases zyli_ledframe)

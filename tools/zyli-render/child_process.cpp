@@ -146,6 +146,7 @@ std::string ChildProcess::ErrorText() const {
     }
     // The last few lines say what went wrong; keep the message short.
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (text.empty()) return text;
     size_t start = text.size();
     for (int lines = 0; lines < 6 && start != std::string::npos && start > 0; ++lines)
         start = text.rfind('\n', start - 1);

@@ -117,11 +117,14 @@ public:
     ~VideoSource() override { reader_.Close(); }
     bool Open(const std::string& path, const VideoInfo& info, const FrameRate& rate, double start,
               std::string* error) {
+        path_ = path;
         info_ = info;
+        rate_ = rate;
+        start_ = start;
         width_ = info.width;
         height_ = info.height;
         description_ = "'" + path + "'";
-        return reader_.Open(path, width_, height_, rate, start, error);
+        return reader_.Open(path, info.decoder, width_, height_, rate, VideoReader::From::kStart, start, error);
     }
     int FramesFrom(double start, const FrameRate& rate) const override {
         if (info_.duration > 0) return std::max(1, FramesIn(info_.duration - start, rate));
@@ -131,25 +134,55 @@ public:
         if (!ended_) {
             if (reader_.Next(&current_, error)) {
                 Premultiply(&current_);
-                haveFrame_ = true;
+                ++decoded_;
             } else {
                 if (!error->empty()) return false;
                 ended_ = true;  // past the end: the last picture holds
-                if (!haveFrame_) {
-                    *error = description_ + " has no frame at that start time";
-                    return false;
-                }
+                if (decoded_ == 0 && !ReadLastPicture(error)) return false;
             }
         }
         *premultiplied = current_;
         return true;
     }
+    bool decodesToItsEnd() const override { return true; }
+    bool ended() const override { return ended_; }
+    std::string EndWarning() const override {
+        const int promised = FramesFrom(start_, rate_);
+        if (!ended_ || decoded_ == 0 || decoded_ + 1 >= promised) return std::string();
+        std::string warning = description_ + " has " + std::to_string(decoded_) +
+                              " decodable frames where its length promises " + std::to_string(promised) +
+                              " (cut short or damaged?)";
+        const std::string complaint = reader_.Complaints();
+        const size_t lastLine = complaint.find_last_of('\n');
+        if (!complaint.empty()) warning += "; ffmpeg: " + complaint.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+        return warning;
+    }
 
 private:
+    // A start past the last frame shows the last picture, as a render past
+    // the end does.
+    bool ReadLastPicture(std::string* error) {
+        VideoReader tail;
+        bool found = false;
+        if (tail.Open(path_, info_.decoder, width_, height_, rate_, VideoReader::From::kLastSecond, 0, error))
+            while (tail.Next(&current_, error)) found = true;
+        tail.Close();
+        if (!error->empty()) return false;
+        if (!found) {
+            *error = description_ + " has no frame to show";
+            return false;
+        }
+        Premultiply(&current_);
+        return true;
+    }
+
+    std::string path_;
     VideoInfo info_;
+    FrameRate rate_;
+    double start_ = 0;
     VideoReader reader_;
     host::Image current_;
-    bool haveFrame_ = false;
+    int decoded_ = 0;
     bool ended_ = false;
 };
 
@@ -177,17 +210,20 @@ bool CheckReadable(const std::string& path, std::string* error) {
 
 std::unique_ptr<InputSource> OpenInput(const Options& options, FrameRate* rate, std::string* error) {
     *rate = options.fpsGiven ? options.fps : FrameRate{30, 1};
-    const std::string& path = options.input;
-    if (path.empty()) {
+    if (options.input.empty()) {
         const bool sized = options.width > 0;
         return std::unique_ptr<InputSource>(
             new SampleSource(sized ? options.width : kSampleWidth, sized ? options.height : kSampleHeight));
     }
-    if (HasSequenceField(path)) {
+    // A file that exists is read as itself, whatever its name holds.
+    struct stat existing;
+    const bool exists = stat(options.input.c_str(), &existing) == 0;
+    if (!exists && HasSequenceField(options.input)) {
         std::unique_ptr<SequenceSource> source(new SequenceSource());
-        if (!source->Open(path, *rate, error)) return nullptr;
+        if (!source->Open(options.input, *rate, error)) return nullptr;
         return source;
     }
+    const std::string path = exists ? options.input : LiteralName(options.input);
     if (!CheckReadable(path, error)) return nullptr;
     if (PictureFormatOf(path) != PictureFormat::kNone) {
         std::unique_ptr<StillSource> source(new StillSource());

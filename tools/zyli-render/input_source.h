@@ -23,6 +23,13 @@ public:
     virtual int FramesFrom(double start, const FrameRate& rate) const = 0;
     // The picture of frame `index` (0, 1, 2 ... in order), at time `time`.
     virtual bool Read(int index, double time, host::Image* premultiplied, std::string* error) = 0;
+    // Whether its true length is only known at its end (a video: what its
+    // header says may not be what it holds), and whether the last Read found
+    // no new picture.
+    virtual bool decodesToItsEnd() const { return false; }
+    virtual bool ended() const { return false; }
+    // After the end: what a person should know about the input, or empty.
+    virtual std::string EndWarning() const { return std::string(); }
 
     const std::string& description() const { return description_; }
 

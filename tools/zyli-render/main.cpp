@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
         std::fputs(zr::HelpText().c_str(), stdout);
         return zr::kExitOk;
     }
+    if (options.version) {
+        std::puts("zyli-render " ZYLI_RENDER_VERSION);
+        return zr::kExitOk;
+    }
 
     // A dead encoder must show up as a failed write, not kill us mid-file.
     std::signal(SIGPIPE, SIG_IGN);
@@ -37,6 +41,7 @@ int main(int argc, char** argv) {
     sigemptyset(&stop.sa_mask);
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGHUP, &stop, nullptr);  // the terminal closed: clean up as for Ctrl-C
 
     // Quiet runs keep the plug-in's lines and show them only when the run fails.
     if (!options.quiet) host::SetPluginLogSink(PrintPluginLine, nullptr);
@@ -45,6 +50,7 @@ int main(int argc, char** argv) {
         for (const std::string& line : host::TakePluginLog()) PrintPluginLine(line, nullptr);
     if (!options.quiet)
         for (const std::string& line : report.warnings) std::fprintf(stderr, "zyli-render: warning: %s\n", line.c_str());
+    if (!options.quiet && !report.summary.empty()) std::fprintf(stderr, "zyli-render: %s\n", report.summary.c_str());
     if (report.exitCode != zr::kExitOk) std::fprintf(stderr, "zyli-render: error: %s\n", report.error.c_str());
     return report.exitCode;
 }

@@ -1,5 +1,6 @@
 #include "tools/zyli-render/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -9,8 +10,8 @@ namespace zr {
 namespace {
 
 enum class OptionId {
-    kInput, kInput2, kOutput, kPlugin, kSet, kList, kSize, kFps, kFrames, kDuration, kStart, kBpm,
-    kSideBySide, kBackground, kWallClock, kStrict, kQuiet, kHelp,
+    kInput, kInput2, kOutput, kPlugin, kSet, kPreset, kList, kSize, kFit, kFps, kFrames, kDuration, kStart, kBpm,
+    kSideBySide, kBackground, kWallClock, kStrict, kOverwrite, kQuiet, kVersion, kHelp,
 };
 
 struct OptionInfo {
@@ -34,10 +35,18 @@ const OptionInfo kOptions[] = {
     {OptionId::kSet, "set", 0, "NAME=VALUE", "set a parameter, by name or display name; VALUE\n"
                                              "is a number in its range or one of its option\n"
                                              "labels; case does not matter; repeatable"},
+    {OptionId::kPreset, "preset", 0, "FILE", "set the parameters a preset file names (one\n"
+                                         "NAME=VALUE a line, as zyli-live saves them);\n"
+                                         "--set given too wins"},
     {OptionId::kList, "list", 0, nullptr, "print the plug-in's parameters (kind, default,\n"
                                           "range or labels) and exit"},
     {OptionId::kSize, "size", 0, "WxH", "output size in pixels (default: the input's\n"
-                                        "size; the sample: 640x360)"},
+                                        "size as displayed; the sample: 640x360); at\n"
+                                        "most what the GL driver can render"},
+    {OptionId::kFit, "fit", 0, "MODE", "how an input of another shape fills --size:\n"
+                                       "letterbox (default: all of it, transparent\n"
+                                       "bars), crop (fills it, edges cut off) or\n"
+                                       "stretch (fills it, shape changed)"},
     {OptionId::kFps, "fps", 0, "RATE", "frames per second: 25, 29.97 or 30000/1001\n"
                                        "(default: a video's own rate, else 30); a video\n"
                                        "input is resampled to it"},
@@ -57,7 +66,11 @@ const OptionInfo kOptions[] = {
     {OptionId::kStrict, "strict", 0, nullptr, "fail (exit 4) when the plug-in raises GL errors\n"
                                               "or leaves the host's GL state changed; without\n"
                                               "it these are warnings"},
-    {OptionId::kQuiet, "quiet", 'q', nullptr, "no progress bar and no warnings"},
+    {OptionId::kOverwrite, "overwrite", 0, nullptr, "replace an existing numbered sequence: its\n"
+                                                    "pictures past this run's last are removed\n"
+                                                    "(without it the run refuses and names them)"},
+    {OptionId::kQuiet, "quiet", 'q', nullptr, "no progress bar, summary or warnings"},
+    {OptionId::kVersion, "version", 0, nullptr, "print the version and exit"},
     {OptionId::kHelp, "help", 'h', nullptr, "print this help and exit"},
 };
 
@@ -102,6 +115,10 @@ bool ParseColour(std::string text, uint8_t rgb[3]) {
     rgb[2] = uint8_t(v);
     return true;
 }
+
+// Far above any GL driver's limit, which is checked once a context exists;
+// this only keeps the numbers sane until then.
+const int kMaxSide = 65536;
 
 const OptionInfo* FindLong(const std::string& name) {
     for (const OptionInfo& o : kOptions)
@@ -151,11 +168,18 @@ bool Apply(const OptionInfo& info, const std::string& value, Options* options, s
             if (value.find('=') == std::string::npos) return bad("NAME=VALUE");
             options->settings.push_back(value);
             break;
+        case OptionId::kPreset: options->preset = value; break;
         case OptionId::kList: options->list = true; break;
         case OptionId::kSize:
             if (!ParseSize(value, &options->width, &options->height) || options->width < 1 || options->height < 1 ||
-                options->width > 16384 || options->height > 16384)
-                return bad("WIDTHxHEIGHT between 1x1 and 16384x16384");
+                options->width > kMaxSide || options->height > kMaxSide)
+                return bad("WIDTHxHEIGHT between 1x1 and " + std::to_string(kMaxSide) + "x" + std::to_string(kMaxSide));
+            break;
+        case OptionId::kFit:
+            if (value == "letterbox") options->fit = Fit::kLetterbox;
+            else if (value == "crop") options->fit = Fit::kCrop;
+            else if (value == "stretch") options->fit = Fit::kStretch;
+            else return bad("letterbox, crop or stretch");
             break;
         case OptionId::kFps:
             if (!ParseFrameRate(value, &options->fps) || options->fps.value() > 1000.0)
@@ -184,7 +208,9 @@ bool Apply(const OptionInfo& info, const std::string& value, Options* options, s
             break;
         case OptionId::kWallClock: options->wallClock = true; break;
         case OptionId::kStrict: options->strict = true; break;
+        case OptionId::kOverwrite: options->overwrite = true; break;
         case OptionId::kQuiet: options->quiet = true; break;
+        case OptionId::kVersion: options->version = true; break;
         case OptionId::kHelp: options->help = true; break;
     }
     return true;
@@ -204,7 +230,13 @@ bool ParseFrameRate(const std::string& text, FrameRate* rate) {
     }
     double v = 0;
     if (!ParseDouble(text, &v) || v <= 0 || v > 1e6) return false;
-    // Decimal rates keep three places: 29.97 becomes 29970/1000.
+    // 29.97, 23.976 and 59.94 are how people write the NTSC rates N*1000/1001.
+    const double ntsc = v * 1.001;
+    if (v != std::floor(v) && std::fabs(ntsc - std::round(ntsc)) < 0.001) {
+        *rate = FrameRate{int64_t(std::llround(ntsc)) * 1000, 1001};
+        return true;
+    }
+    // Other decimal rates keep three places: 12.5 becomes 25/2.
     const int64_t thousandths = std::llround(v * 1000.0);
     if (thousandths <= 0) return false;
     int64_t num = thousandths, den = 1000;
@@ -216,6 +248,9 @@ bool ParseFrameRate(const std::string& text, FrameRate* rate) {
 
 bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
     *options = Options();
+    // Only --set adds up, and -i may name a mixer's second input (Apply
+    // decides); any other option given twice would silently lose one.
+    std::vector<const OptionInfo*> given;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const OptionInfo* info = nullptr;
@@ -248,9 +283,21 @@ bool ParseOptions(int argc, const char* const* argv, Options* options, std::stri
             *error = std::string("--") + info->longName + " takes no value";
             return false;
         }
+        if (info->argument && info->id != OptionId::kSet && info->id != OptionId::kInput && std::find(given.begin(), given.end(), info) != given.end()) {
+            *error = std::string("--") + info->longName + " is given twice: give it once";
+            return false;
+        }
+        given.push_back(info);
         if (!Apply(*info, value, options, error)) return false;
     }
-    if (options->help || options->list) return true;
+    if (options->help || options->version) return true;
+    if (options->list) {
+        if (!options->output.empty()) {
+            *error = "--list prints the parameters and writes nothing: leave out -o";
+            return false;
+        }
+        return true;
+    }
     if (options->output.empty()) {
         *error = "no output: name one with -o, e.g. -o out/look.png (zyli-render --help)";
         return false;
@@ -294,11 +341,17 @@ std::string HelpText() {
         "  shots/take_%04d.png      a numbered sequence (%d or %0Nd; .png or .jpg):\n"
         "                           every matching file in number order, one per\n"
         "                           frame at --fps\n"
-        "  clip.mov, clip.mp4 ...   any video ffmpeg decodes (its first video stream)\n"
+        "  clip.mov, clip.mp4 ...   any video ffmpeg decodes (its first video stream;\n"
+        "                           cover art is not one), time counted from its\n"
+        "                           first frame\n"
         "  (no -i)                  the bundled sample: a 2 s loop of a figure dancing\n"
         "                           on a transparent background, at the output size\n"
-        "  Alpha is kept where the input has it. Sequences and videos hold their last\n"
-        "  picture when the render runs past their end; the sample loops.\n"
+        "  Alpha is kept where the input has it (VP8 and VP9 through libvpx). Pictures\n"
+        "  keep the shape they are shown with: rotation and pixel aspect of a video,\n"
+        "  EXIF orientation of a photo. A name that exists is that file, % or not; in\n"
+        "  other names %% is a literal %. Sequences and videos hold their last picture\n"
+        "  when the render runs past their end (a --start past it shows the last\n"
+        "  picture); the sample loops.\n"
         "\n"
         "Sources and mixers: --plugin takes any FFGL 2.x plug-in. A source gets no\n"
         "input: -i is refused, the size is --size (default 640x360) and a video or\n"
@@ -318,10 +371,14 @@ std::string HelpText() {
         "  clip.mkv                 FFV1 (bgra) in Matroska: lossless, alpha\n"
         "  Files are written under a temporary name beside the final one and renamed\n"
         "  when the run completes: a failed or interrupted run leaves none behind.\n"
-        "  Missing folders are created. Videos need ffmpeg (apt-get install ffmpeg).\n"
+        "  Missing folders are created, and removed again when such a run makes\n"
+        "  nothing. A sequence refuses to mix with older numbered pictures of the same\n"
+        "  name it would not replace (--overwrite removes them). %% in an output name\n"
+        "  is a literal %. Videos need ffmpeg (apt-get install ffmpeg).\n"
         "\n"
         "Length: --frames or --duration; without them a picture output gets one frame,\n"
-        "the others the input's length from --start (a still picture or the sample: 2 s).\n"
+        "the others the input's length from --start (a still picture or the sample: 2 s;\n"
+        "a video: its decodable frames, with a warning when it has fewer than it says).\n"
         "\n"
         "Time: frame n is sent at start + n / fps, with beat info for --bpm, as a host\n"
         "sends it. FX_DEMO_CLOCK is set in the environment so the effect's clock follows\n"
@@ -333,7 +390,8 @@ std::string HelpText() {
         "(.jpg, .mp4) and --background lay the premultiplied output over a colour.\n"
         "\n"
         "Progress: for more than one frame a bar (frames, fps, time left) is drawn on\n"
-        "standard error when it is a terminal and --quiet is not given.\n"
+        "standard error when it is a terminal; at the end one summary line (frames,\n"
+        "size, length, rendering time and speed). --quiet leaves out both.\n"
         "\n"
         "Exit status:\n"
         "  0  done\n"
@@ -342,7 +400,7 @@ std::string HelpText() {
         "  4  the library is not an FFGL 2.x plug-in, or one of its calls failed\n"
         "  5  no OpenGL 4.1 context (needs Mesa's EGL and drivers)\n"
         "  6  output cannot be written, or the encoder failed\n"
-        "  130 interrupted\n"
+        "  130 interrupted (Ctrl-C, SIGTERM, or the terminal closed)\n"
         "\n"
         "Examples:\n"
         "  zyli-render -o out/sample.png\n"

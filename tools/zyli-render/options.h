@@ -18,10 +18,14 @@ struct FrameRate {
 };
 
 // "25", "29.97" or "30000/1001"; false for anything not positive and finite.
+// The NTSC rates written as decimals (23.976, 29.97, 59.94) mean N*1000/1001.
 bool ParseFrameRate(const std::string& text, FrameRate* rate);
 
 // A whole text that is one finite number, or false.
 bool ParseDouble(const std::string& text, double* value);
+
+// How an input of another shape is laid into --size.
+enum class Fit { kLetterbox, kCrop, kStretch };
 
 struct Options {
     std::string input;                  // empty: the bundled sample
@@ -30,7 +34,9 @@ struct Options {
     std::string output;
     std::string plugin;                 // empty: the one built beside the tool
     std::vector<std::string> settings;  // "Name=Value", in command-line order
+    std::string preset;                 // a file of more "Name=Value" lines; empty: none
     int width = 0, height = 0;          // 0: the input's own size
+    Fit fit = Fit::kLetterbox;
     bool fpsGiven = false;
     FrameRate fps;
     int frames = 0;                     // 0: not given
@@ -43,8 +49,10 @@ struct Options {
     bool wallClock = false;
     bool strict = false;
     bool quiet = false;
+    bool overwrite = false;
     bool list = false;
     bool help = false;
+    bool version = false;
 };
 
 // False with a message naming the option when argv is not understood.

@@ -15,7 +15,7 @@ class OutputSink {
 public:
     virtual ~OutputSink() = default;
     // Whether frame `index` of `total` is written at all (a picture keeps the last).
-    virtual bool Wants(int index, int total) const { return index >= 0 && index < total; }
+    virtual bool Wants(int, int) const { return true; }
     // Whether the format can hold alpha; if not, frames are laid over a colour first.
     virtual bool keepsAlpha() const = 0;
     // One frame: straight alpha, rows bottom-up, at the size given to OpenOutput.
@@ -30,8 +30,10 @@ bool CheckOutputName(const std::string& path, std::string* error);
 
 // Reserves the output (folders made, temporary file created) for frames of
 // `width` x `height` at `rate`; the name must have passed CheckOutputName.
+// A sequence of about `plannedFrames` pictures refuses older pictures of its
+// name numbered past them, or with `overwrite` removes them when committed.
 std::unique_ptr<OutputSink> OpenOutput(const std::string& path, int width, int height, const FrameRate& rate,
-                                       std::string* error);
+                                       int plannedFrames, bool overwrite, std::string* error);
 
 // Whether `path` names a single picture (a run writing it renders one frame
 // unless told otherwise).

@@ -17,20 +17,24 @@ PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
         Discard();
         final_ = std::move(other.final_);
         temporary_ = std::move(other.temporary_);
+        madeFolders_ = std::move(other.madeFolders_);
         other.final_.clear();
         other.temporary_.clear();
+        other.madeFolders_.clear();
     }
     return *this;
 }
 
-bool MakeParentFolders(const std::string& path, std::string* error) {
+bool MakeParentFolders(const std::string& path, std::vector<std::string>* made, std::string* error) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos || slash == 0) return true;
     const std::string folder = path.substr(0, slash);
     for (size_t at = 1; at <= folder.size(); ++at) {
         if (at != folder.size() && folder[at] != '/') continue;
         const std::string part = folder.substr(0, at);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (mkdir(part.c_str(), 0777) == 0) {
+            made->push_back(part);
+        } else if (errno != EEXIST) {
             *error = "cannot make folder '" + part + "': " + std::strerror(errno);
             return false;
         }
@@ -45,10 +49,14 @@ bool MakeParentFolders(const std::string& path, std::string* error) {
 
 bool PendingFile::Reserve(const std::string& finalPath, std::string* error) {
     Discard();
-    if (!MakeParentFolders(finalPath, error)) return false;
+    if (!MakeParentFolders(finalPath, &madeFolders_, error)) {
+        RemoveMadeFolders(&madeFolders_);
+        return false;
+    }
     struct stat info;
     if (stat(finalPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         *error = "cannot write '" + finalPath + "': it is a folder";
+        RemoveMadeFolders(&madeFolders_);
         return false;
     }
     const size_t slash = finalPath.find_last_of('/');
@@ -59,6 +67,7 @@ bool PendingFile::Reserve(const std::string& finalPath, std::string* error) {
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = "cannot write '" + finalPath + "': " + std::strerror(errno);
+        RemoveMadeFolders(&madeFolders_);
         return false;
     }
     close(fd);
@@ -73,12 +82,19 @@ bool PendingFile::Commit(std::string* error) {
         return false;
     }
     temporary_.clear();
+    madeFolders_.clear();  // they hold the output now
     return true;
+}
+
+void RemoveMadeFolders(std::vector<std::string>* made) {
+    for (auto it = made->rbegin(); it != made->rend(); ++it) rmdir(it->c_str());
+    made->clear();
 }
 
 void PendingFile::Discard() {
     if (!temporary_.empty()) unlink(temporary_.c_str());
     temporary_.clear();
+    RemoveMadeFolders(&madeFolders_);
 }
 
 }  // namespace zr

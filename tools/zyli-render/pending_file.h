@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zr {
 
@@ -24,14 +25,18 @@ public:
     const std::string& finalPath() const { return final_; }
 
     bool Commit(std::string* error);  // renames the temporary file into place
-    void Discard();                   // removes the temporary file, if any
+    void Discard();                   // removes the temporary file, and the folders Reserve made
 
 private:
     std::string final_;
     std::string temporary_;
+    std::vector<std::string> madeFolders_;
 };
 
-// mkdir -p for the folder part of `path`.
-bool MakeParentFolders(const std::string& path, std::string* error);
+// mkdir -p for the folder part of `path`; the folders it made, outermost
+// first, are added to `made`.
+bool MakeParentFolders(const std::string& path, std::vector<std::string>* made, std::string* error);
+// Removes the folders in `made` that are empty, innermost first, and forgets them.
+void RemoveMadeFolders(std::vector<std::string>* made);
 
 }  // namespace zr

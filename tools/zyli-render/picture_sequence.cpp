@@ -11,18 +11,46 @@
 
 namespace zr {
 
-bool HasSequenceField(const std::string& path) {
+namespace {
+
+size_t NameStart(const std::string& path) {
     const size_t slash = path.find_last_of('/');
-    return path.find('%', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The first % of `name` at or after `from` that is not part of %%; %% become % in `literal`.
+size_t FieldStart(const std::string& name, size_t from, std::string* literal) {
+    for (size_t i = from; i < name.size(); ++i) {
+        if (name[i] == '%') {
+            if (i + 1 >= name.size() || name[i + 1] != '%') return i;
+            ++i;
+        }
+        if (literal) literal->push_back(name[i]);
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+bool HasSequenceField(const std::string& path) {
+    return FieldStart(path, NameStart(path), nullptr) != std::string::npos;
+}
+
+std::string LiteralName(const std::string& path) {
+    const size_t nameStart = NameStart(path);
+    std::string literal = path.substr(0, nameStart);
+    FieldStart(path, nameStart, &literal);
+    return literal;
 }
 
 bool ParseSequencePattern(const std::string& path, SequencePattern* pattern, std::string* error) {
-    const size_t slash = path.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t nameStart = NameStart(path);
     const std::string name = path.substr(nameStart);
-    const size_t percent = name.find('%');
+    std::string prefix, suffix;
+    const size_t percent = FieldStart(name, 0, &prefix);
     auto bad = [&] {
-        *error = "'" + path + "': a sequence name holds one %d or %0Nd (like take_%04d.png)";
+        *error = "'" + path + "': a sequence name holds one %d or %0Nd (like take_%04d.png); %% stands for a % "
+                 "in the name";
         return false;
     };
     if (percent == std::string::npos) return bad();
@@ -34,10 +62,9 @@ bool ParseSequencePattern(const std::string& path, SequencePattern* pattern, std
         if (digits < 1 || digits > 12) return bad();
     }
     if (i >= name.size() || name[i] != 'd') return bad();
-    const std::string suffix = name.substr(i + 1);
-    if (suffix.find('%') != std::string::npos) return bad();
+    if (FieldStart(name, i + 1, &suffix) != std::string::npos) return bad();
     pattern->folder = path.substr(0, nameStart);
-    pattern->prefix = name.substr(0, percent);
+    pattern->prefix = prefix;
     pattern->suffix = suffix;
     pattern->digits = digits;
     return true;
@@ -49,8 +76,10 @@ std::string SequenceFileName(const SequencePattern& pattern, long number) {
     return pattern.folder + pattern.prefix + digits + pattern.suffix;
 }
 
-bool FindSequenceFiles(const SequencePattern& pattern, std::vector<std::string>* files, std::string* error) {
+bool FindSequenceFiles(const SequencePattern& pattern, std::vector<std::string>* files, std::string* error,
+                       std::vector<long>* numbers) {
     files->clear();
+    if (numbers) numbers->clear();
     const std::string folder = pattern.folder.empty() ? "." : pattern.folder;
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
@@ -74,7 +103,10 @@ bool FindSequenceFiles(const SequencePattern& pattern, std::vector<std::string>*
     }
     closedir(dir);
     std::sort(found.begin(), found.end());
-    for (auto& f : found) files->push_back(std::move(f.second));
+    for (auto& f : found) {
+        files->push_back(std::move(f.second));
+        if (numbers) numbers->push_back(f.first);
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Numbered picture sequences named printf-style, "shots/take_%04d.png": one
-// %d or %0Nd in the file name (not in the folder) stands for the number.
+// %d or %0Nd in the file name (not in the folder) stands for the number, and
+// %% for a literal %.
 #pragma once
 
 #include <string>
@@ -14,14 +15,18 @@ struct SequencePattern {
     int digits = 0;      // %0Nd pads to N digits; %d to none
 };
 
-// True when `path` holds a number field at all; false with a message when it
-// holds one that is malformed or more than one.
+// True when `path`'s file name holds a % that is not part of %%. Parsing says
+// whether it is a well-formed field.
 bool HasSequenceField(const std::string& path);
+// `path` with %% in its file name turned into %.
+std::string LiteralName(const std::string& path);
 bool ParseSequencePattern(const std::string& path, SequencePattern* pattern, std::string* error);
 
 std::string SequenceFileName(const SequencePattern& pattern, long number);
 
-// Every existing file the pattern matches, in number order.
-bool FindSequenceFiles(const SequencePattern& pattern, std::vector<std::string>* files, std::string* error);
+// Every existing file the pattern matches, in number order, with its number
+// in `numbers` when given.
+bool FindSequenceFiles(const SequencePattern& pattern, std::vector<std::string>* files, std::string* error,
+                       std::vector<long>* numbers = nullptr);
 
 }  // namespace zr

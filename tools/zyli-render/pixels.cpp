@@ -1,6 +1,7 @@
 #include "tools/zyli-render/pixels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace zr {
@@ -56,15 +57,33 @@ void Resample(const host::Image& from, host::Image* to) {
         to->rgba = from.rgba;
         return;
     }
-    const float sx = float(from.width) / float(to->width);
-    const float sy = float(from.height) / float(to->height);
-    for (int y = 0; y < to->height; ++y) {
-        const float fy = std::max(0.0f, (float(y) + 0.5f) * sy - 0.5f);
+    ResampleInto(from, Placement{0, 0, double(to->width), double(to->height)}, to);
+}
+
+Placement PlaceInto(int fromWidth, int fromHeight, int width, int height, Fit fit) {
+    if (fit == Fit::kStretch) return Placement{0, 0, double(width), double(height)};
+    const double sx = double(width) / fromWidth, sy = double(height) / fromHeight;
+    const double scale = fit == Fit::kCrop ? std::max(sx, sy) : std::min(sx, sy);
+    // Whole pixels, so a same-shaped input fills the frame exactly.
+    const double w = std::max(1.0, std::round(fromWidth * scale)), h = std::max(1.0, std::round(fromHeight * scale));
+    return Placement{std::round((width - w) / 2), std::round((height - h) / 2), w, h};
+}
+
+void ResampleInto(const host::Image& from, const Placement& where, host::Image* to) {
+    const float sx = float(from.width / where.width);
+    const float sy = float(from.height / where.height);
+    const int firstColumn = int(std::max(0.0, where.x));
+    const int endColumn = int(std::min(double(to->width), where.x + where.width));
+    const int firstRow = int(std::max(0.0, where.y));
+    const int endRow = int(std::min(double(to->height), where.y + where.height));
+    std::fill(to->rgba.begin(), to->rgba.end(), uint8_t(0));
+    for (int y = firstRow; y < endRow; ++y) {
+        const float fy = std::max(0.0f, (float(y - where.y) + 0.5f) * sy - 0.5f);
         const int y0 = std::min(int(fy), from.height - 1);
         const int y1 = std::min(y0 + 1, from.height - 1);
         const float wy = std::min(1.0f, fy - float(y0));
-        for (int x = 0; x < to->width; ++x) {
-            const float fx = std::max(0.0f, (float(x) + 0.5f) * sx - 0.5f);
+        for (int x = firstColumn; x < endColumn; ++x) {
+            const float fx = std::max(0.0f, (float(x - where.x) + 0.5f) * sx - 0.5f);
             const int x0 = std::min(int(fx), from.width - 1);
             const int x1 = std::min(x0 + 1, from.width - 1);
             const float wx = std::min(1.0f, fx - float(x0));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/image.h"
+#include "tools/zyli-render/options.h"
 
 #include <cstdint>
 
@@ -26,6 +27,17 @@ void Resample(const host::Image& from, host::Image* to);
 // left | right into `both`, which is sized (left width + right width) x height;
 // both halves must have the same height.
 void PlaceSideBySide(const host::Image& left, const host::Image& right, host::Image* both);
+
+// Where `from` lands in a `width` x `height` frame when laid in by `fit`: the
+// rectangle's left, bottom, width and height in pixels (may reach outside).
+struct Placement {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+Placement PlaceInto(int fromWidth, int fromHeight, int width, int height, Fit fit);
+
+// `from` resampled into `to` (already sized) at `where`; pixels outside it
+// become transparent.
+void ResampleInto(const host::Image& from, const Placement& where, host::Image* to);
 
 // Between bottom-up and top-down row order (the same operation both ways).
 void FlipRows(const uint8_t* from, uint8_t* to, int width, int height);

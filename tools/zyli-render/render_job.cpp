@@ -8,10 +8,14 @@
 #include "tools/zyli-render/parameter_settings.h"
 #include "tools/zyli-render/pixels.h"
 #include "tools/zyli-render/plugin_probe.h"
+#include "tools/zyli-render/preset.h"
 #include "tools/zyli-render/progress_bar.h"
 #include "tools/zyli-render/sample_clip.h"
 #include "tools/zyli-render/shown_names.h"
 
+#include "tools/zyli-render/picture_sequence.h"
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +94,12 @@ void ChooseClock(const Options& options) {
     else setenv("FX_DEMO_CLOCK", "1", 1);
 }
 
+// Whether the length is the input's own: a video then plays to its last
+// decodable frame, whatever its length says.
+bool LengthFromInput(const Options& options) {
+    return options.frames == 0 && options.duration == 0 && !IsSinglePictureOutput(options.output);
+}
+
 // 0 when nothing gives a length (a source has none of its own).
 int FrameCount(const Options& options, const InputSource* input, const FrameRate& rate) {
     if (options.frames > 0) return options.frames;
@@ -159,8 +169,31 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
     if (!CheckInputs(options, identity, "'" + pluginPath + "'", &error)) return Failed(kExitUsage, error);
     // Names a plug-in gives only to an instance are known once there is one:
     // a --set that matches none now is tried again then.
+    std::vector<std::string> assignments;
+    if (!options.preset.empty() && !ReadPreset(options.preset, &assignments, &error)) return Failed(kExitUsage, error);
+    assignments.insert(assignments.end(), options.settings.begin(), options.settings.end());
     std::vector<ParameterSetting> settings;
-    const bool resolved = ResolveSettings(table, options.settings, &settings, &error);
+    const bool resolved = ResolveSettings(table, assignments, &settings, &error);
+
+    // A context of our own first, so "no GL" is told apart from a plug-in
+    // that fails in one, and a size the driver cannot render is refused
+    // before anything that large is drawn or read.
+    std::string renderer;
+    int maxWidth = 0, maxHeight = 0;
+    {
+        std::unique_ptr<host::GLContext> context = host::GLContext::Create(&error);
+        if (!context) return Failed(kExitNoGL, "no OpenGL 4.1 context: " + error);
+        renderer = context->Renderer();
+        context->MaxFrameSize(&maxWidth, &maxHeight);
+    }
+    auto tooLarge = [&](int w, int h, const std::string& what) {
+        if (w <= maxWidth && h <= maxHeight) return false;
+        error = what + " " + std::to_string(w) + "x" + std::to_string(h) + " is larger than the GL driver can render: " +
+                "at most " + std::to_string(maxWidth) + "x" + std::to_string(maxHeight) + " (its texture and viewport " +
+                "limits; GL driver: " + renderer + ")";
+        return true;
+    };
+    if (options.width > 0 && tooLarge(options.width, options.height, "--size")) return Failed(kExitUsage, error);
 
     FrameRate rate = options.fpsGiven ? options.fps : FrameRate{30, 1};
     std::unique_ptr<InputSource> input, input2;
@@ -174,19 +207,12 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
     }
     const int width = options.width > 0 ? options.width : input ? input->width() : kSampleWidth;
     const int height = options.height > 0 ? options.height : input ? input->height() : kSampleHeight;
+    if (tooLarge(width, height, "the input's size")) return Failed(kExitUsage, error + "; give a smaller --size");
     const int total = FrameCount(options, input.get(), rate);
     if (total < 1)
         return Failed(kExitUsage, "cannot tell how long " + (input ? input->description() : "a source's output") +
                                       " is: give --frames or --duration");
-
-    // A context of our own first, so "no GL" is told apart from a plug-in
-    // that fails in one.
-    std::string renderer;
-    {
-        std::unique_ptr<host::GLContext> context = host::GLContext::Create(&error);
-        if (!context) return Failed(kExitNoGL, "no OpenGL 4.1 context: " + error);
-        renderer = context->Renderer();
-    }
+    const bool untilInputEnds = input && LengthFromInput(options) && input->decodesToItsEnd();
     host::SessionOptions sessionOptions;
     sessionOptions.pluginPath = LoadPath(pluginPath);
     sessionOptions.width = width;
@@ -196,13 +222,14 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
         return Failed(kExitPlugin, "plug-in '" + pluginPath + "': " + error + "\n  GL driver: " + renderer);
     host::ParameterNames names;
     ApplyShownNames(session->plugin(), session->instance(), &names, &table);
-    if (!resolved && !ResolveSettings(table, options.settings, &settings, &error)) return Failed(kExitUsage, error);
+    if (!resolved && !ResolveSettings(table, assignments, &settings, &error)) return Failed(kExitUsage, error);
     ProblemLog problems;
     problems.Add(session->TakeProblems());
     if (!SendTextSettings(*session, settings, &error)) return Failed(kExitPlugin, error);
 
     const int outputWidth = options.sideBySide ? width * 2 : width;
-    std::unique_ptr<OutputSink> output = OpenOutput(options.output, outputWidth, height, rate, &error);
+    std::unique_ptr<OutputSink> output =
+        OpenOutput(options.output, outputWidth, height, rate, total, options.overwrite, &error);
     if (!output) return Failed(kExitOutput, error);
 
     std::vector<host::ParameterValue> values;
@@ -216,7 +243,9 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
     const uint8_t black[3] = {0, 0, 0};
     const uint8_t* background = options.hasBackground ? options.background : black;
     const bool flatten = options.hasBackground || !output->keepsAlpha();
-    host::Image picture, picture2, rendered, inputPanel(width, height), sideBySide, file;
+    host::Image picture, picture2, fitted(width, height), rendered, inputPanel(width, height), sideBySide, file;
+    const auto started = std::chrono::steady_clock::now();
+    int done = 0;
 
     ProgressBar progress(total, !options.quiet);
     auto stop = [&](int code, const std::string& message) {
@@ -224,20 +253,29 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
         output->Discard();
         return Failed(code, message);
     };
-    for (int i = 0; i < total; ++i) {
+    for (int i = 0; untilInputEnds || i < total; ++i) {
         if (*interrupted) return stop(kExitInterrupted, "interrupted; no output written");
         const double time = options.start + double(i) / rate.value();
         if (input && (i == 0 || !input->still())) {
             if (!input->Read(i, time, &picture, &error)) return stop(kExitInput, error);
-            session->SetInputPicture(picture);
-            if (options.sideBySide) Resample(picture, &inputPanel);
+            if (i > 0 && untilInputEnds && input->ended()) break;
+            // The effect stretches its input over the frame; a picture of
+            // another shape is laid in first so it keeps its own.
+            const Placement where = PlaceInto(picture.width, picture.height, width, height, options.fit);
+            const host::Image* shown = &picture;
+            if (where.x != 0 || where.y != 0 || where.width != width || where.height != height) {
+                ResampleInto(picture, where, &fitted);
+                shown = &fitted;
+            }
+            session->SetInputPicture(*shown);
+            if (options.sideBySide) Resample(*shown, &inputPanel);
         }
         if (input2 && (i == 0 || !input2->still())) {
             if (!input2->Read(i, time, &picture2, &error)) return stop(kExitInput, error);
             session->SetSecondInputPicture(picture2);
         }
         frame.time = time;
-        frame.barPhase = float(std::fmod(time * options.bpm / 240.0, 1.0));  // 4 beats to the bar
+        frame.barPhase = host::BarPhase(time, options.bpm);
         if (!session->RenderFrame(frame)) {
             std::string message = "plug-in '" + pluginPath + "': process frame (17) failed at frame " +
                                   std::to_string(i) + " (time " + std::to_string(time) + " s)";
@@ -258,9 +296,11 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
             else Unpremultiply(*premultiplied, &file);
             if (!output->Write(file, &error)) return stop(kExitOutput, error);
         }
-        progress.Update(i + 1);
+        done = i + 1;
+        progress.Update(done);
     }
     progress.Finish();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     session->Close();
     problems.Add(session->TakeProblems());
 
@@ -275,6 +315,15 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
         return Failed(kExitOutput, error);
     }
     RunReport report;
+    const std::string inputWarning = input ? input->EndWarning() : std::string();
+    if (!inputWarning.empty())
+        report.warnings.push_back(inputWarning + (untilInputEnds ? "; rendered those" : "; its last picture holds"));
+    char summary[256];
+    std::snprintf(summary, sizeof summary, "%d frame%s, %dx%d, %.2f s at %.5g fps; rendered in %.1f s (%.1f fps)",
+                  done, done == 1 ? "" : "s", outputWidth, height, done / rate.value(), rate.value(), seconds,
+                  seconds > 0 ? done / seconds : 0.0);
+    const std::string written = HasSequenceField(options.output) ? options.output : LiteralName(options.output);
+    report.summary = "wrote '" + written + "': " + summary;
     if (!problems.empty()) {
         report.warnings.push_back("plug-in '" + pluginPath + "' raised GL errors or changed the host's GL state:");
         for (const std::string& line : problems.Lines()) report.warnings.push_back("  " + line);

@@ -1,5 +1,6 @@
-// What ffprobe says about a video file's first video stream: size (as shown,
-// after rotation), frame rate and length.
+// What ffprobe says about a video file's first video stream (cover art is not
+// one): size as shown (rotation and pixel aspect applied), frame rate, length
+// and the decoder that keeps its alpha.
 #pragma once
 
 #include "tools/zyli-render/options.h"
@@ -12,9 +13,14 @@ struct VideoInfo {
     int width = 0;
     int height = 0;
     FrameRate rate;
-    double duration = 0;  // seconds; 0 when the file does not say
+    double duration = 0;  // seconds from the first frame; 0 when the file does not say
     long frames = 0;      // 0 when the file does not say
+    std::string decoder;  // empty: ffmpeg's choice
 };
+
+// Display width of `width` stored pixels of aspect "num:den" (ffprobe's
+// sample_aspect_ratio); the stored width when the aspect is unknown or square.
+int DisplayWidth(int width, const std::string& sampleAspect);
 
 bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error);
 

@@ -7,8 +7,8 @@
 
 namespace zr {
 
-bool VideoReader::Open(const std::string& path, int width, int height, const FrameRate& rate, double start,
-                       std::string* error) {
+bool VideoReader::Open(const std::string& path, const std::string& decoder, int width, int height,
+                       const FrameRate& rate, From from, double start, std::string* error) {
     path_ = path;
     width_ = width;
     height_ = height;
@@ -21,8 +21,11 @@ bool VideoReader::Open(const std::string& path, int width, int height, const Fra
     const std::string filters =
         "fps=" + rate.text() + ",scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=bicubic";
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error"};
-    if (start > 0) argv.insert(argv.end(), {"-ss", startText});
-    argv.insert(argv.end(), {"-i", FileUrl(path), "-map", "0:v:0", "-vf", filters, "-f", "rawvideo",
+    // -ss counts from the file's first timestamp, so time starts at the first frame.
+    if (from == From::kLastSecond) argv.insert(argv.end(), {"-sseof", "-1"});
+    else if (start > 0) argv.insert(argv.end(), {"-ss", startText});
+    if (!decoder.empty()) argv.insert(argv.end(), {"-c:v", decoder});
+    argv.insert(argv.end(), {"-i", FileUrl(path), "-map", "0:V:0", "-vf", filters, "-f", "rawvideo",
                              "-pix_fmt", "rgba", "pipe:1"});
     ffmpeg_ = ChildProcess::Start(argv, ChildProcess::kStdout, error);
     return ffmpeg_ != nullptr;

@@ -14,12 +14,18 @@ namespace zr {
 
 class VideoReader {
 public:
-    // Starts ffmpeg; frames come out `width` x `height`, at `rate`, from `start` seconds on.
-    bool Open(const std::string& path, int width, int height, const FrameRate& rate, double start,
-              std::string* error);
+    // Where decoding begins: `start` seconds after the first frame, or the
+    // video's last second (to find its last picture).
+    enum class From { kStart, kLastSecond };
+    // Starts ffmpeg; frames come out `width` x `height`, at `rate`. `decoder`
+    // empty lets ffmpeg choose.
+    bool Open(const std::string& path, const std::string& decoder, int width, int height, const FrameRate& rate,
+              From from, double start, std::string* error);
     // The next frame, straight alpha, rows bottom-up. False at the end of the
     // video (`error` empty) or when ffmpeg failed (`error` says why).
     bool Next(host::Image* straight, std::string* error);
+    // What ffmpeg complained about while decoding (a damaged file), if anything.
+    std::string Complaints() const { return ffmpeg_ ? ffmpeg_->ErrorText() : std::string(); }
     void Close();
 
 private:

@@ -1,0 +1,53 @@
+#include "framework/pre_pass.h"
+
+#include "framework/field_pass.h"
+
+namespace fx {
+
+void PrePass::Enable(float scale, int maxArea, MemorySize fixedSize) {
+    enabled_ = true;
+    scale_ = scale;
+    maxArea_ = maxArea;
+    fixed_ = fixedSize;
+}
+
+bool PrePass::Compile(const ffglqs::Plugin& plugin, const std::string& text) {
+    if (!CompileEffectPass(program_, plugin, text, loc_)) return false;
+    preTexelLocation_ = program_.Location("preTexel");
+    return true;
+}
+
+void PrePass::Run(FrameContext& frame) {
+    const MemorySize size = PreSize(frame.renderWidth, frame.renderHeight, scale_, maxArea_, fixed_);
+    if (size != size_ || !target_.IsMade()) {
+        target_.Release();
+        size_ = MemorySize{};
+        // Fixed sizes hold per-cell data, which wants full float precision.
+        const bool fixed = fixed_.width > 0 && fixed_.height > 0;
+        if (!target_.Create(size.width, size.height, fixed ? GL_RGBA32F : GL_RGBA16F)) return;
+        size_ = size;
+    }
+
+    const float texel[2] = {1.0f / static_cast<float>(size_.width), 1.0f / static_cast<float>(size_.height)};
+    {
+        ScopedPass pass(target_, program_, frame.host);
+        EffectPassInputs inputs(frame, loc_);
+        glUniform2f(loc_.host.resolution, static_cast<float>(frame.renderWidth),
+                    static_cast<float>(frame.renderHeight));
+        glUniform2f(preTexelLocation_, texel[0], texel[1]);
+        frame.quad->Draw();
+    }
+    frame.host.RestoreViewport();
+
+    frame.memory.pre = target_.Texture();
+    frame.memory.preTexel[0] = texel[0];
+    frame.memory.preTexel[1] = texel[1];
+}
+
+void PrePass::Release() {
+    program_.Release();
+    target_.Release();
+    size_ = MemorySize{};
+}
+
+}  // namespace fx

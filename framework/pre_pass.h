@@ -1,0 +1,37 @@
+// The pre-pass: the effect's fxPre drawn once per frame into a smaller target,
+// for the smooth, expensive part of a look; the main pass and the state pass
+// read it as preTex.
+#pragma once
+
+#include "framework/effect_pass.h"
+#include "framework/frame_rules.h"
+#include "framework/pass_family.h"
+#include "platform/render_target.h"
+
+namespace fx {
+
+class PrePass final : public PassFamily {
+public:
+    // A fixed size (both sides above 0) replaces the size rule and stores 32-bit floats.
+    void Enable(float scale, int maxArea, MemorySize fixedSize);
+    bool IsEnabled() const { return enabled_; }
+
+    bool Compile(const ffglqs::Plugin& plugin, const std::string& text);
+    // Publishes frame.memory.pre when its target exists.
+    void Run(FrameContext& frame) override;
+    void Release() override;
+
+private:
+    bool enabled_ = false;
+    float scale_ = 0.5f;
+    int maxArea_ = 1036800;  // 1440 x 720
+    MemorySize fixed_;
+
+    ffglex::Shader program_;
+    EffectPassLocations loc_;
+    GLint preTexelLocation_ = -1;
+    ffglex::RenderTarget target_;
+    MemorySize size_;
+};
+
+}  // namespace fx

@@ -1,0 +1,67 @@
+#include "tests/support/debris_state.h"
+
+#include "host/gl_api.h"
+#include "tests/support/gl_objects.h"
+
+namespace testsupport {
+namespace {
+
+// Puts back the binding of unit 0 the host had, so the contract check after
+// the next plug-in call sees its own state.
+class KeepTextureBinding {
+public:
+    KeepTextureBinding() {
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &unit_);
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
+    }
+    ~KeepTextureBinding() {
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture_));
+        glActiveTexture(static_cast<GLenum>(unit_));
+    }
+
+private:
+    GLint unit_ = 0, texture_ = 0;
+};
+
+}  // namespace
+
+DebrisState DebrisState::Find() {
+    DebrisState state;
+    KeepTextureBinding keep;
+    for (uint32_t name : GLObjects::Snapshot().textures) {  // ascending: side 0 was made first
+        glBindTexture(GL_TEXTURE_2D, name);
+        GLint w = 0, h = 0, format = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        if (w == 96 && h == 1 && format == GL_RGBA32F) state.names_.push_back(name);
+    }
+    return state;
+}
+
+std::vector<Piece> DebrisState::Read(int side) const {
+    std::vector<Piece> pieces(96);
+    KeepTextureBinding keep;
+    std::vector<float> texels(96 * 4);
+    for (int t = 0; t < 4; ++t) {
+        glBindTexture(GL_TEXTURE_2D, names_[size_t(side * 4 + t)]);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+        for (size_t i = 0; i < 96; ++i)
+            for (size_t c = 0; c < 4; ++c) pieces[i].s[t][c] = texels[i * 4 + c];
+    }
+    return pieces;
+}
+
+void DebrisState::Write(int side, const std::vector<Piece>& pieces) const {
+    KeepTextureBinding keep;
+    std::vector<float> texels(96 * 4);
+    for (int t = 0; t < 4; ++t) {
+        for (size_t i = 0; i < 96; ++i)
+            for (size_t c = 0; c < 4; ++c) texels[i * 4 + c] = pieces[i].s[t][c];
+        glBindTexture(GL_TEXTURE_2D, names_[size_t(side * 4 + t)]);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 96, 1, GL_RGBA, GL_FLOAT, texels.data());
+    }
+}
+
+}  // namespace testsupport

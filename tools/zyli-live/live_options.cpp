@@ -1,0 +1,129 @@
+#include "tools/zyli-live/live_options.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace zl {
+namespace {
+
+bool ParseCount(const std::string& text, int* value) {
+    std::istringstream in(text);
+    int v = 0;
+    if (!(in >> v) || !in.eof() || v < 0) return false;
+    *value = v;
+    return true;
+}
+
+bool ParseSize(const std::string& text, int* width, int* height) {
+    const size_t x = text.find('x');
+    return x != std::string::npos && ParseCount(text.substr(0, x), width) &&
+           ParseCount(text.substr(x + 1), height) && *width > 0 && *height > 0;
+}
+
+bool ParseColour(const std::string& text, uint8_t rgb[3]) {
+    if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+    for (int c = 0; c < 3; ++c) rgb[c] = static_cast<uint8_t>(std::stoi(text.substr(size_t(c) * 2, 2), nullptr, 16));
+    return true;
+}
+
+}  // namespace
+
+std::string LiveHelpText() {
+    return "usage: zyli-live [options]\n"
+           "Plays an FFGL 2.x effect live in a window, with a control panel built from\n"
+           "the plug-in's own parameters.\n\n"
+           "  -i, --input PATH      picture, sequence, video (looped) or camera\n"
+           "                        (/dev/video0); default: the bundled sample\n"
+           "  --plugin PATH         FFGL library (default: Zyli_LEDFrame.so beside\n"
+           "                        zyli-live)\n"
+           "  --size WxH            output size (default: the input's)\n"
+           "  --fps RATE            frame rate of the clock (default 30)\n"
+           "  --set NAME=VALUE      set a parameter, as zyli-render takes it\n"
+           "  --preset FILE         load a preset (as zyli-render --preset reads it)\n"
+           "  --background RRGGBB   lay stills and recordings over this colour\n"
+           "  --record FILE         where R records to (default: zyli-live-TIME.mp4)\n"
+           "  --monitor N           monitor F goes full screen on (default 0)\n"
+           "  --frames N            render N frames on a fixed clock, then quit\n"
+           "  --script FILE         follow FILE: \"FRAME set NAME=VALUE\",\n"
+           "                        \"FRAME key space|f|s|r|esc\", \"FRAME save-preset FILE\"\n"
+           "  --screenshot FILE     write the last frame's output when the run ends\n"
+           "  --window-shot FILE    write the whole window, panel included (PNG)\n"
+           "  -h, --help            this help\n\n"
+           "Keys: space pauses, F full screen, S writes a still, R records, Esc quits.\n";
+}
+
+bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            options->help = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            *error = "unknown option or missing value: " + arg;
+            return false;
+        }
+        const std::string value = argv[++i];
+        auto bad = [&](const char* expected) {
+            *error = arg + " takes " + expected + ", not '" + value + "'";
+            return false;
+        };
+        zr::Options& r = options->render;
+        if (arg == "-i" || arg == "--input") r.input = value;
+        else if (arg == "--plugin") r.plugin = value;
+        else if (arg == "--size") {
+            if (!ParseSize(value, &r.width, &r.height)) return bad("WxH");
+        } else if (arg == "--fps") {
+            if (!zr::ParseFrameRate(value, &r.fps)) return bad("a rate such as 30 or 30000/1001");
+            r.fpsGiven = true;
+        } else if (arg == "--set") {
+            if (value.find('=') == std::string::npos) return bad("NAME=VALUE");
+            r.settings.push_back(value);
+        } else if (arg == "--preset") r.preset = value;
+        else if (arg == "--background") {
+            if (!ParseColour(value, r.background)) return bad("RRGGBB");
+            r.hasBackground = true;
+        } else if (arg == "--record") options->record = value;
+        else if (arg == "--monitor") {
+            if (!ParseCount(value, &options->monitor)) return bad("a monitor number");
+        } else if (arg == "--frames") {
+            if (!ParseCount(value, &options->frames) || options->frames < 1) return bad("a frame count");
+        } else if (arg == "--script") options->script = value;
+        else if (arg == "--screenshot") options->screenshot = value;
+        else if (arg == "--window-shot") options->windowShot = value;
+        else {
+            *error = "unknown option: " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        *error = "cannot read the script '" + path + "'";
+        return false;
+    }
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        std::istringstream words(line.substr(0, line.find('#')));
+        ScriptStep step;
+        if (!(words >> step.frame)) {
+            if (words.eof() && words.str().find_first_not_of(" \t\r") == std::string::npos) continue;
+            *error = path + " line " + std::to_string(number) + ": starts with no frame number";
+            return false;
+        }
+        words >> step.action >> step.argument;
+        if ((step.action != "set" && step.action != "key" && step.action != "save-preset") || step.argument.empty()) {
+            *error = path + " line " + std::to_string(number) + ": expected set, key or save-preset with an argument";
+            return false;
+        }
+        steps->push_back(step);
+    }
+    return true;
+}
+
+}  // namespace zl

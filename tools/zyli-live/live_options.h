@@ -1,0 +1,36 @@
+// The command line of zyli-live, and the script a run can follow instead of
+// a person: at a given frame, move a parameter, press a key or save a preset.
+#pragma once
+
+#include "tools/zyli-render/options.h"
+
+#include <string>
+#include <vector>
+
+namespace zl {
+
+struct LiveOptions {
+    zr::Options render;       // input, plug-in, size, rate, --set, --preset, background
+    int frames = 0;           // > 0: render this many frames on the fixed clock, then quit
+    std::string screenshot;   // written from the last frame when the run ends
+    std::string windowShot;   // the whole window, panel included, when the run ends
+    std::string script;
+    std::string record;       // where R records to; empty: a name with the date
+    int monitor = 0;          // F puts the window full screen here
+    bool help = false;
+};
+
+bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, std::string* error);
+std::string LiveHelpText();
+
+// One script line: "FRAME set NAME=VALUE", "FRAME key space|f|s|r|esc",
+// "FRAME save-preset FILE"; '#' starts a comment.
+struct ScriptStep {
+    int frame = 0;
+    std::string action;  // "set", "key", "save-preset"
+    std::string argument;
+};
+
+bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps, std::string* error);
+
+}  // namespace zl
