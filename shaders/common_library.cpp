@@ -406,7 +406,9 @@ vec4 make3DPM( vec4 fx, vec2 uv, float relief, float edge, float shadow )
 		+ vec3( 1.0, 0.97, 0.92 ) * ( 0.95 * coat + 0.18 * broad )
 		+ mix( vec3( 0.65, 0.8, 1.0 ), hueC, 0.65 ) * fres * wrapR * 0.9;
 	lit = 1.0 - exp( -1.7 * lit );                                   // filmic, never clips
-	lit = mix( vec3( dot( lit, vec3( 0.299, 0.587, 0.114 ) ) ), lit, 1.18 );  // 18% away from grey
+	// 18% away from grey; a saturated colour would leave 0..1 (pure yellow's blue
+	// goes negative), so the push stays inside it
+	lit = clamp( mix( vec3( dot( lit, vec3( 0.299, 0.587, 0.114 ) ) ), lit, 1.18 ), 0.0, 1.0 );
 	vec4 r = vec4( mix( c, lit, clamp( 1.1 * relief, 0.0, 1.0 ) ) * fx.a, fx.a );
 
 	// outline tube tinted by the effect, or by the picture just inside the outline

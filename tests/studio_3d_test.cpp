@@ -45,7 +45,7 @@ Vec3 FlatStudioColour(const Vec3& c, double relief) {
     const double amount = std::min(1.1 * relief, 1.0);
     Vec3 out{};
     for (int i = 0; i < 3; ++i) {
-        const double vivid = grey + (lit[i] - grey) * 1.18;
+        const double vivid = std::clamp(grey + (lit[i] - grey) * 1.18, 0.0, 1.0);
         out[i] = c[i] + (vivid - c[i]) * amount;
     }
     return out;
@@ -138,6 +138,28 @@ TEST_F(Studio3DTest, OutlineTubeFollowsTheFigureInItsColour) {
     const testsupport::Rgba beyond = out.At(static_cast<int>(cx - 0.7071 * (radius + 4)),
                                             static_cast<int>(cy + 0.7071 * (radius + 4)));
     EXPECT_EQ(beyond[3], 0.0f);
+}
+
+// The push away from grey must not leave 0..1: on saturated colours it would
+// give a negative channel (yellow's blue) or one above alpha (blue's blue),
+// which a float host framebuffer keeps and composites wrongly.
+TEST_F(Studio3DTest, SaturatedColoursStayValidPremultiplied) {
+    const Vec3 colours[] = {{1, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 1}};
+    for (const Vec3& colour : colours) {
+        SCOPED_TRACE(testing::Message() << "colour " << colour[0] << " " << colour[1] << " " << colour[2]);
+        const host::Image picture = testsupport::SolidImage(960, 540, float(colour[0]), float(colour[1]),
+                                                            float(colour[2]), 1.0f);
+        for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(probe_->Frame(picture));
+        const testsupport::Pixels out = probe_->Read();
+        const Vec3 flat = FlatStudioColour(colour, 0.9);
+        const testsupport::Rgba centre = out.At(96, 54);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(centre[c], flat[c], 2e-3) << "channel " << c;
+        for (size_t i = 0; i < out.rgba.size(); i += 4)
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_GE(out.rgba[i + c], 0.0f) << "pixel " << i / 4 << " channel " << c;
+                ASSERT_LE(out.rgba[i + c], out.rgba[i + 3]) << "pixel " << i / 4 << " channel " << c;
+            }
+    }
 }
 
 TEST_F(Studio3DTest, TransparentPictureStaysTransparent) {
