@@ -18,7 +18,13 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
     dlerror();
     // RTLD_LOCAL: the plug-in's own symbols (GLEW etc.) must not leak into the
     // host or into a second plug-in.
+#if defined(ZYLI_KEEP_PLUGINS_LOADED)
+    // Sanitized builds: the plug-in keeps process-wide objects it never frees
+    // on purpose; unloaded, they read as leaks and its frames lose their names.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+#else
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
     if (!handle) {
         if (error) *error = "cannot load plug-in library '" + path + "': " + DlError();
         return nullptr;
