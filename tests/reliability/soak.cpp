@@ -55,7 +55,8 @@ public:
             if (frame == 2 * stretch || frame == 4 * stretch) FreshContext();
             if (frame == stretch * 3 / 2) time_ = 4096.0 - 0.5;  // cross the wrap on the host clock
             StepClock();
-            if (random_() % 60 == 0) ResizeAll();
+            // At random, and once in every stretch so that a short run resizes too.
+            if (random_() % 60 == 0 || frame % stretch == stretch / 2) ResizeAll();
             for (size_t i = 0; i < instances_.size(); ++i) RenderInstance(i);
             ++frames_;
             if (frame + 1 == 3 * stretch) {
