@@ -73,9 +73,9 @@ void APIENTRY PatchedTexImage2D(GLenum target, GLint level, GLint internalFormat
 }
 
 // Before main, so the harness's own textures count as on Linux.
-[[maybe_unused]] const bool g_patched = testsupport::PatchImportEverywhere({"opengl32.dll", "glTexImage2D",
-                                                           reinterpret_cast<void*>(PatchedTexImage2D),
-                                                           reinterpret_cast<void**>(&g_driverTexImage2D)});
+[[maybe_unused]] const bool g_patched = testsupport::PatchImportEverywhere(
+    {"opengl32.dll", "glTexImage2D", reinterpret_cast<void*>(PatchedTexImage2D),
+     reinterpret_cast<void**>(&g_driverTexImage2D)});
 #endif
 
 }  // namespace
