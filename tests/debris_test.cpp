@@ -515,7 +515,6 @@ TEST_F(DebrisTest, RenderSizeChangeKeepsPiecesAndHalfScaleFillsTheViewport) {
 // A debris program that does not compile leaves the effect drawing without
 // debris, and is not compiled again; a new instance starts afresh.
 TEST_F(DebrisTest, FailedCompileRendersWithoutDebrisAndIsNotRetried) {
-    if (!testsupport::ShaderFaultsAvailable()) GTEST_SKIP() << "no driver interposition here";
     OpenProbe();
     ASSERT_TRUE(probe_);
     SetMaterial(kNone);

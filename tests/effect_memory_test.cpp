@@ -270,7 +270,6 @@ TEST_F(EffectMemory, StateIteratesAndFollowsTheClock) {
 // A memory target that cannot be made skips its pass and leaves its samplers
 // unbound for that frame; the next frame makes it and runs.
 TEST_F(EffectMemory, ATargetThatCannotBeMadeSkipsItsPassForOneFrame) {
-    if (!testsupport::TextureFaultsAvailable()) GTEST_SKIP() << "no driver interposition here";
     const float red = 200.0f / 255.0f;
     const struct {
         const char* config;

@@ -66,7 +66,6 @@ std::vector<testsupport::Pixels> RenderSequence(Probe what, int frames) {
 }
 
 TEST(FieldTargets, GarbageInFreshTargetsNeverReachesThePicture) {
-    if (!testsupport::TextureFaultsAvailable()) GTEST_SKIP() << "no driver interposition here";
     const struct {
         Probe what;
         const char* name;
@@ -100,7 +99,6 @@ TEST(FieldTargets, GarbageInFreshTargetsNeverReachesThePicture) {
 // Allocations on the 480 x 16 field grid: field, blur, mask field 0 and 1,
 // motion field 0 and 1, physics 0, spring 0, physics 1, spring 1.
 TEST(FieldTargets, AFieldGridTargetThatCannotBeMadeFailsTheFrameAndTheNextTriesAgain) {
-    if (!testsupport::TextureFaultsAvailable()) GTEST_SKIP() << "no driver interposition here";
     for (int which : {0, 3, 5, 9}) {
         SCOPED_TRACE("allocation " + std::to_string(which) + " on the field grid fails");
         auto probe = OpenProbe();
@@ -125,7 +123,6 @@ TEST(FieldTargets, AFieldGridTargetThatCannotBeMadeFailsTheFrameAndTheNextTriesA
 // At "50%" of 480 x 16 the stabiliser is 240 x 16: its first allocation of
 // that size fails, so the frame goes on with the host texture (960 x 32).
 TEST(FieldTargets, AStabiliserTargetThatCannotBeMadeSkipsTheStabiliserForOneFrame) {
-    if (!testsupport::TextureFaultsAvailable()) GTEST_SKIP() << "no driver interposition here";
     auto probe = OpenProbe();
     ASSERT_TRUE(probe);
     probe->SetProbe(Probe::kInputSize);
@@ -148,7 +145,6 @@ TEST(FieldTargets, AStabiliserTargetThatCannotBeMadeSkipsTheStabiliserForOneFram
 // two sides, all 960 x 32. When it cannot be made the reveal skips that frame
 // and starts over in the next, so its warm-up ends one frame later.
 TEST(FieldTargets, ARevealTargetThatCannotBeMadeSkipsTheRevealForOneFrame) {
-    if (!testsupport::TextureFaultsAvailable()) GTEST_SKIP() << "no driver interposition here";
     for (bool fail : {false, true}) {
         SCOPED_TRACE(fail ? "reveal pair fails once" : "reveal pair made at once");
         auto probe = OpenProbe();
@@ -175,7 +171,6 @@ TEST(FieldTargets, ARevealTargetThatCannotBeMadeSkipsTheRevealForOneFrame) {
 // the first reveal frame: the reveal never runs (the input shows where the
 // picture moves) and is not compiled again, while the stabiliser goes on.
 TEST(FieldTargets, ARevealProgramThatFailsIsNotTriedAgainAndTheFrameGoesOn) {
-    if (!testsupport::ShaderFaultsAvailable()) GTEST_SKIP() << "no driver interposition here";
     auto probe = OpenProbe();
     ASSERT_TRUE(probe);
     Configure(*probe, Probe::kSolid);

@@ -23,7 +23,6 @@ using testsupport::GLObjects;
 class InstantiationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!testsupport::ShaderFaultsAvailable()) GTEST_SKIP() << "no driver interposition on this system";
         std::string error;
         context_ = host::GLContext::Create(&error);
         ASSERT_TRUE(context_) << error;

@@ -299,8 +299,6 @@ TEST(LedFrameRender, ScaledRenderingGoesThroughAPooledTargetAndFillsTheViewport)
 // tried again next frame; a blit that failed to compile is not, until the
 // plug-in's GL is released and initialised again.
 TEST(LedFrameRender, ScaledRenderingFallsBackToFullSizeWithoutItsTargetOrBlit) {
-    if (!testsupport::TextureFaultsAvailable() || !testsupport::ShaderFaultsAvailable())
-        GTEST_SKIP() << "no driver interposition here";
     const int W = 320, H = 180;
     const host::Image picture = RampPicture(80, 45);
     std::unique_ptr<host::Session> session = OpenSession(W, H);

@@ -1,7 +1,10 @@
 // The diagnostics: the performance log's line, its settings look and its
-// five-second window on a clock the test drives; then, in child processes
-// with a fresh environment, the real plug-in writing a real line, printing
-// pass times and deleting its timestamp queries.
+// five-second window on a clock the test drives; then the real plug-in
+// writing a real line, printing pass times and deleting its timestamp
+// queries. On POSIX that runs in child processes with a fresh environment; on
+// Windows every test has a process of its own already, and the plug-in runs
+// in it, with the shell's documents folder and the other candidates pointed
+// at folders whose names need UTF-16.
 #include "diagnostics/perf_files.h"
 #include "diagnostics/perf_folders.h"
 #include "diagnostics/perf_line.h"
@@ -13,9 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <GL/glcorearb.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -33,7 +40,9 @@
 #include <thread>
 #include <vector>
 
+#if !defined(_WIN32)
 extern char** environ;
+#endif
 
 namespace {
 
@@ -345,16 +354,26 @@ TEST(PerfFolders, LinuxDocumentsFollowXdgThenHome) {
     EXPECT_TRUE(diag::LinuxPerfFolders("").empty());
 }
 
-// A temporary folder, removed with everything in it.
+// Paths are UTF-8 text here as in the plug-in; the file system gets them
+// through this (UTF-16 on Windows).
+fs::path Native(const std::string& utf8) { return fs::u8path(utf8); }
+
+// A temporary folder, removed with everything in it. Its name goes beyond
+// ASCII, so every path the plug-in builds under it does too.
 class TempFolder {
 public:
-    TempFolder() {
-        char pattern[] = "/tmp/zyli-perf-XXXXXX";
-        path_ = mkdtemp(pattern) ? pattern : "";
+    explicit TempFolder(const std::string& stem = "zyli-perf-Dokumenté-文書-") {
+        const auto seed = std::chrono::steady_clock::now().time_since_epoch().count();
+        std::error_code error;
+        const fs::path base = fs::temp_directory_path(error);
+        for (int attempt = 0; !error && attempt < 100 && path_.empty(); ++attempt) {
+            const fs::path candidate = base / Native(stem + std::to_string(seed + attempt));
+            if (fs::create_directory(candidate, error)) path_ = candidate.u8string();
+        }
     }
     ~TempFolder() {
         std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
+        if (!path_.empty()) fs::remove_all(Native(path_), ignored);
     }
     const std::string& path() const { return path_; }
 
@@ -363,7 +382,7 @@ private:
 };
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(Native(path), std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
@@ -375,7 +394,7 @@ TEST(PerfFiles, MarkersAppendingAndMissingFolders) {
     const std::string folder = temp.path() + "/";
 
     EXPECT_FALSE(diag::PathExists(folder + "perf_on"));
-    fs::create_directory(folder + "perf_on");
+    fs::create_directory(Native(folder + "perf_on"));
     EXPECT_TRUE(diag::PathExists(folder + "perf_on")) << "a folder named perf_on is a marker too";
 
     EXPECT_TRUE(diag::AppendToFile(folder + "perf.log", "one\n"));
@@ -383,12 +402,79 @@ TEST(PerfFiles, MarkersAppendingAndMissingFolders) {
     EXPECT_EQ(ReadFile(folder + "perf.log"), "one\ntwo\n");
 
     EXPECT_FALSE(diag::AppendToFile(folder + "ZylFX/perf.log", "lost\n"));
-    EXPECT_FALSE(fs::exists(folder + "ZylFX")) << "folders are never created";
+    EXPECT_FALSE(fs::exists(Native(folder + "ZylFX"))) << "folders are never created";
 
     const std::string stamp = diag::LocalDateTime().text;
     EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << stamp;
 }
 
+// ------------------------------------------------------------- the plug-in
+
+host::Image Picture() {
+    host::Image picture(64, 36);
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = picture.Pixel(x, y);
+            p[0] = uint8_t(x * 4), p[1] = uint8_t(y * 7), p[2] = 90, p[3] = x > 16 && x < 48 ? 255 : 0;
+        }
+    return picture;
+}
+
+std::unique_ptr<host::Session> OpenSession() {
+    host::SessionOptions options;
+    options.pluginPath = ZYLI_PLUGIN_PATH;
+    std::string error;
+    std::unique_ptr<host::Session> session = host::Session::Create(options, &error);
+    EXPECT_TRUE(session) << error;
+    if (session) EXPECT_TRUE(session->SetInputPicture(Picture()));
+    return session;
+}
+
+void ExpectNoProblems(host::Session& session) {
+    for (const std::string& problem : session.TakeProblems()) ADD_FAILURE() << problem;
+}
+
+// Renders the plug-in until the file at `log` appears, for at most 12 s.
+void RenderUntilLogExists(const std::string& log) {
+    std::unique_ptr<host::Session> session = OpenSession();
+    ASSERT_TRUE(session);
+    const auto start = std::chrono::steady_clock::now();
+    double time = 0.0;
+    while (!fs::exists(Native(log)) && std::chrono::steady_clock::now() - start < std::chrono::seconds(12)) {
+        ASSERT_TRUE(session->RenderFrame(time));
+        time += 1.0 / 60.0;
+    }
+    EXPECT_TRUE(fs::exists(Native(log))) << log;
+    ExpectNoProblems(*session);
+}
+
+// The log holds exactly one line in the table's format, closing a window of
+// five seconds between `before` and `after`.
+void ExpectOneRealLine(const std::string& log, std::time_t before, std::time_t after) {
+    const std::regex format(
+        R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)  Zyli LEDFrame        64x36    scale 100%  ( *\d+\.\d) fps  )"
+        R"(gpu ( *-?\d+\.\d\d) ms \(max ( *\d+\.\d\d)\)  cpu ( *\d+\.\d\d) ms \(max ( *\d+\.\d\d)\)\n)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(log, m, format)) << "one line in the table's format, got:\n" << log;
+
+    std::tm stamp{};
+    std::istringstream(m[1].str()) >> std::get_time(&stamp, "%Y-%m-%d %H:%M:%S");
+    stamp.tm_isdst = -1;
+    const std::time_t written = std::mktime(&stamp);
+    EXPECT_GE(written, before + 4) << "the line closes a window of five seconds";
+    EXPECT_LE(written, after);
+
+    const double fps = std::stod(m[2]), gpu = std::stod(m[3]), gpuMax = std::stod(m[4]);
+    const double cpu = std::stod(m[5]), cpuMax = std::stod(m[6]);
+    EXPECT_GT(fps, 0.0);
+    EXPECT_GE(gpu, 0.0) << "timestamp pairs came back during the window";
+    EXPECT_LE(gpu, gpuMax + 0.005);
+    EXPECT_GT(cpu, 0.0);
+    EXPECT_LE(cpu, cpuMax + 0.005);
+    EXPECT_LT(cpuMax, 5000.0);
+}
+
+#if !defined(_WIN32)
 // ------------------------------------------------- the plug-in, in a child
 
 // Child tests are disabled in a normal run; the parent runs one of them in a
@@ -473,33 +559,10 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 }
 
 TEST_F(PerfChildTest, MarkerInTheDocumentsFolderWritesARealLine) {
-    fs::create_directories(LogFolder() + "perf_on");
+    fs::create_directories(Native(LogFolder() + "perf_on"));
     const std::time_t before = std::time(nullptr);
     Run("RenderUntilPerfLog", {});
-    const std::time_t after = std::time(nullptr);
-
-    const std::string log = ReadFile(LogFolder() + "perf.log");
-    const std::regex format(
-        R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)  Zyli LEDFrame        64x36    scale 100%  ( *\d+\.\d) fps  )"
-        R"(gpu ( *-?\d+\.\d\d) ms \(max ( *\d+\.\d\d)\)  cpu ( *\d+\.\d\d) ms \(max ( *\d+\.\d\d)\)\n)");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(log, m, format)) << "one line in the table's format, got:\n" << log;
-
-    std::tm stamp{};
-    std::istringstream(m[1].str()) >> std::get_time(&stamp, "%Y-%m-%d %H:%M:%S");
-    stamp.tm_isdst = -1;
-    const std::time_t written = std::mktime(&stamp);
-    EXPECT_GE(written, before + 4) << "the line closes a window of five seconds";
-    EXPECT_LE(written, after);
-
-    const double fps = std::stod(m[2]), gpu = std::stod(m[3]), gpuMax = std::stod(m[4]);
-    const double cpu = std::stod(m[5]), cpuMax = std::stod(m[6]);
-    EXPECT_GT(fps, 0.0);
-    EXPECT_GE(gpu, 0.0) << "timestamp pairs came back during the window";
-    EXPECT_LE(gpu, gpuMax + 0.005);
-    EXPECT_GT(cpu, 0.0);
-    EXPECT_LE(cpu, cpuMax + 0.005);
-    EXPECT_LT(cpuMax, 5000.0);
+    ExpectOneRealLine(ReadFile(LogFolder() + "perf.log"), before, std::time(nullptr));
 }
 
 TEST_F(PerfChildTest, PassTimesEveryThirtyFramesWithAllStages) {
@@ -533,30 +596,6 @@ TEST_F(PerfChildTest, CleanDeletesTheTimestampQueries) {
 
 // ------------------------------------------------ what the children run
 
-host::Image Picture() {
-    host::Image picture(64, 36);
-    for (int y = 0; y < 36; ++y)
-        for (int x = 0; x < 64; ++x) {
-            uint8_t* p = picture.Pixel(x, y);
-            p[0] = uint8_t(x * 4), p[1] = uint8_t(y * 7), p[2] = 90, p[3] = x > 16 && x < 48 ? 255 : 0;
-        }
-    return picture;
-}
-
-std::unique_ptr<host::Session> OpenSession() {
-    host::SessionOptions options;
-    options.pluginPath = ZYLI_PLUGIN_PATH;
-    std::string error;
-    std::unique_ptr<host::Session> session = host::Session::Create(options, &error);
-    EXPECT_TRUE(session) << error;
-    if (session) EXPECT_TRUE(session->SetInputPicture(Picture()));
-    return session;
-}
-
-void ExpectNoProblems(host::Session& session) {
-    for (const std::string& problem : session.TakeProblems()) ADD_FAILURE() << problem;
-}
-
 int EnvironmentNumber(const char* name, int fallback) {
     const char* value = std::getenv(name);
     return value ? std::atoi(value) : fallback;
@@ -570,17 +609,7 @@ int QueryObjectCount() {
 }
 
 TEST(PerfChild, DISABLED_RenderUntilPerfLog) {
-    std::unique_ptr<host::Session> session = OpenSession();
-    ASSERT_TRUE(session);
-    const std::string log = std::string(std::getenv("HOME")) + "/Documents/ZylFX/perf.log";
-    const auto start = std::chrono::steady_clock::now();
-    double time = 0.0;
-    while (!fs::exists(log) && std::chrono::steady_clock::now() - start < std::chrono::seconds(12)) {
-        ASSERT_TRUE(session->RenderFrame(time));
-        time += 1.0 / 60.0;
-    }
-    EXPECT_TRUE(fs::exists(log));
-    ExpectNoProblems(*session);
+    RenderUntilLogExists(std::string(std::getenv("HOME")) + "/Documents/ZylFX/perf.log");
 }
 
 TEST(PerfChild, DISABLED_RenderFrames) {
@@ -615,5 +644,102 @@ TEST(PerfChild, DISABLED_QueriesFollowInstances) {
     EXPECT_EQ(QueryObjectCount(), 8);
     ExpectNoProblems(*session);
 }
+
+#else  // Windows
+
+// ------------------------------------------ the plug-in, in this process
+
+// The shell's documents folder (SHGetFolderPathW's answer for CSIDL_PERSONAL)
+// is `folder` while this lives; the user's own setting comes back afterwards.
+class ScopedShellDocuments {
+public:
+    explicit ScopedShellDocuments(const std::string& folder) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                            nullptr) != ERROR_SUCCESS) {
+            key_ = nullptr;
+            return;
+        }
+        DWORD size = 0;
+        if (RegQueryValueExW(key_, kValue, nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
+            saved_.resize(size);
+            had_ = RegQueryValueExW(key_, kValue, nullptr, &type_, saved_.data(), &size) == ERROR_SUCCESS;
+            saved_.resize(size);
+        }
+        const std::wstring path = Native(folder).wstring();
+        set_ = RegSetValueExW(key_, kValue, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                              DWORD((path.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+    ~ScopedShellDocuments() {
+        if (!key_) return;
+        if (had_) RegSetValueExW(key_, kValue, 0, type_, saved_.data(), DWORD(saved_.size()));
+        else RegDeleteValueW(key_, kValue);
+        RegCloseKey(key_);
+    }
+    ScopedShellDocuments(const ScopedShellDocuments&) = delete;
+    ScopedShellDocuments& operator=(const ScopedShellDocuments&) = delete;
+    bool set() const { return set_; }
+
+private:
+    static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    static constexpr const wchar_t* kValue = L"Personal";
+    HKEY key_ = nullptr;
+    DWORD type_ = 0;
+    std::vector<BYTE> saved_;
+    bool had_ = false, set_ = false;
+};
+
+// A marker in folder\ZylFX\ makes the plug-in write its line there.
+void ExpectLineUnder(const std::string& folder) {
+    const std::string logFolder = folder + "\\ZylFX\\";
+    ASSERT_TRUE(fs::create_directories(Native(logFolder + "perf_on")));
+    const std::time_t before = std::time(nullptr);
+    RenderUntilLogExists(logFolder + "perf.log");
+    ExpectOneRealLine(ReadFile(logFolder + "perf.log"), before, std::time(nullptr));
+}
+
+// The runner gives every test a process of its own, so the library loaded
+// here builds its candidate folders from what the test sets up first.
+class PerfLogInProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(root_.path().empty());
+        unsetenv("FX_PERF");
+        unsetenv("OneDrive");
+    }
+    TempFolder root_{"zyli-perf-Zoë-"};  // within the ANSI code page, for the last case
+};
+
+TEST_F(PerfLogInProcess, MarkerInTheShellsDocumentsFolder) {
+    const std::string documents = root_.path() + "\\Mes documents 文書";
+    ASSERT_TRUE(fs::create_directories(Native(documents)));
+    ScopedShellDocuments shell(documents);
+    ASSERT_TRUE(shell.set());
+    ExpectLineUnder(documents);
+}
+
+// OneDrive is looked at after the shell's folder (the Wine prefix's own,
+// without a marker).
+TEST_F(PerfLogInProcess, MarkerUnderOneDriveNamedInUtf8) {
+    const std::string oneDrive = root_.path() + "\\OneDrive - Zoë 文書";
+    setenv("OneDrive", oneDrive.c_str(), 1);
+    ExpectLineUnder(oneDrive + "\\Documents");
+}
+
+// getenv gives Windows' variables in the ANSI code page, which is not UTF-8.
+TEST_F(PerfLogInProcess, MarkerUnderOneDriveNamedInTheAnsiCodePage) {
+    const std::string oneDrive = root_.path() + "\\OneDrive - Zoë";
+    const std::wstring wide = Native(oneDrive).wstring();
+    BOOL lost = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, &lost);
+    if (GetACP() == CP_UTF8 || lost || size <= 1) GTEST_SKIP() << "the ANSI code page cannot spell " << oneDrive;
+    std::string ansi(size_t(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &ansi[0], size, nullptr, nullptr);
+    ansi.pop_back();
+    ASSERT_NE(ansi, oneDrive) << "the test needs a name whose bytes differ from its UTF-8";
+    setenv("OneDrive", ansi.c_str(), 1);
+    ExpectLineUnder(oneDrive + "\\Documents");
+}
+
+#endif
 
 }  // namespace

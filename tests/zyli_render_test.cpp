@@ -1278,6 +1278,104 @@ TEST_F(ZyliLive, BadSetupsSayWhyAndExitCleanly) {
     }
 }
 
+// S writes what the window shows when it is pressed (the frame before), as
+// zyli-render writes that frame; before the first frame there is nothing to
+// write. F goes full screen on the virtual display and back, and the frames
+// go on unchanged.
+TEST_F(ZyliLive, StillAndFullScreenKeys) {
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* said;
+        int windowWidth, windowHeight;
+        int stillOfFrames;  // 0: no still
+    } cases[] = {
+        {"S before any frame, F, then S", "0 key s\n1 key f\n3 key s\n", "full screen on ", 1024, 768, 3},
+        {"F twice", "1 key f\n2 key f\n", "windowed\n", 1280, 720, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& f : FilesBelow(folder_.path()))
+            if (f.rfind("zyli-live-still-", 0) == 0) std::remove(Path(f).c_str());
+        WriteText(Path("keys.txt"), c.script);
+        const ProcessResult r = LiveOk({"--size", "160x90", "--frames", "4", "--script", "keys.txt", "--screenshot",
+                                        "live.png", "--window-shot", "window.png"});
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        RunOk({"--size", "160x90", "--frames", "4", "-o", "render.png"});
+        ExpectSamePicture("live.png", "render.png");
+        const host::Image window = LoadPicture(Path("window.png"));
+        EXPECT_EQ(window.width, c.windowWidth);
+        EXPECT_EQ(window.height, c.windowHeight);
+
+        std::vector<std::string> stills;
+        for (const std::string& f : FilesBelow(folder_.path()))
+            if (f.rfind("zyli-live-still-", 0) == 0) stills.push_back(f);
+        if (c.stillOfFrames == 0) {
+            EXPECT_TRUE(stills.empty());
+            continue;
+        }
+        EXPECT_NE(r.out.find("no still: no frame shown yet"), std::string::npos) << r.out;
+        ASSERT_EQ(stills.size(), 1u) << "one still, and none of nothing";
+        RunOk({"--size", "160x90", "--frames", std::to_string(c.stillOfFrames), "-o", "still_render.png"});
+        ExpectSamePicture(stills[0], "still_render.png");
+    }
+}
+
+// R records through zyli-render's writers; the file is finished however the
+// recording ends, with every frame from the key on.
+TEST_F(ZyliLive, RecordingIsFinishedWhenTheWindowCloses) {
+    struct Case {
+        const char* what;
+        const char* script;
+        int frames;
+        int recorded;
+    } cases[] = {
+        {"the run ends", "1 key r\n", 5, 4},
+        {"Esc closes the window", "1 key r\n3 key esc\n", 8, 3},
+        {"R again", "1 key r\n3 key r\n", 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(Path("keys.txt"), c.script);
+        std::remove(Path("rec.mkv").c_str());
+        const ProcessResult r = LiveOk({"--size", "160x90", "--frames", std::to_string(c.frames), "--script",
+                                        "keys.txt", "--record", "rec.mkv"});
+        EXPECT_NE(r.out.find("recorded rec.mkv"), std::string::npos) << r.out;
+        for (const std::string& f : FilesBelow(folder_.path()))
+            EXPECT_EQ(f.find(".partial"), std::string::npos) << f << " left behind";
+        const ProcessResult probe =
+            RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                        "stream=codec_name,width,height,nb_read_frames", "-of", "default=noprint_wrappers=1", "rec.mkv"},
+                       folder_.path());
+        ASSERT_EQ(probe.exitCode, 0) << probe.err;
+        EXPECT_EQ(probe.out, "codec_name=ffv1\nwidth=160\nheight=90\nnb_read_frames=" + std::to_string(c.recorded) + "\n");
+    }
+
+    // The last frame of the first case, lossless, is zyli-render's last frame.
+    WriteText(Path("keys.txt"), "1 key r\n");
+    LiveOk({"--size", "160x90", "--frames", "5", "--script", "keys.txt", "--record", "last.mkv"});
+    const ProcessResult last = RunProgram(
+        {"ffmpeg", "-v", "error", "-i", "last.mkv", "-vf", "select=eq(n\\,3)", "-frames:v", "1", "last.png"},
+        folder_.path());
+    ASSERT_EQ(last.exitCode, 0) << last.err;
+    RunOk({"--size", "160x90", "--frames", "5", "-o", "render.png"});
+    ExpectSamePicture("last.png", "render.png");
+}
+
+// With FX_PASS_TIMES the plug-in prints its pass times on standard error:
+// they still reach the terminal, and the graph shows the same numbers.
+TEST_F(ZyliLive, PassTimesFromThePluginFeedTheGraph) {
+    const ProcessResult r = Live({"--size", "64x36", "--frames", "60"}, {"FX_PASS_TIMES=1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> printed;
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);)
+        if (line.rfind("passes ms: ", 0) == 0) printed.push_back(line.substr(11));
+    ASSERT_EQ(printed.size(), 2u) << "60 frames, a report every 30:\n" << r.err;
+    EXPECT_NE(r.out.find("panel: pass times from 2 reports, the last: " + printed.back() + "\n"), std::string::npos)
+        << r.out;
+}
+
 #endif  // ZYLI_LIVE_PATH
 
 #endif

@@ -1,9 +1,12 @@
-// POSIX: the Windows build leaves this file out and takes shader_faults_windows.cpp.
 #include "tests/support/shader_faults.h"
 
 #include "host/gl_api.h"
 
+#if defined(_WIN32)
+#include "tests/support/import_patch_windows.h"
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstring>
 #include <utility>
@@ -51,14 +54,29 @@ AnyFn Wrap(const char* name, AnyFn real) {
     return reinterpret_cast<AnyFn>(FaultyShaderSource);
 }
 
+#if defined(_WIN32)
+using WglGetProcAddressFn = PROC(WINAPI*)(LPCSTR);
+WglGetProcAddressFn g_driverGetProcAddress = nullptr;
+
+PROC WINAPI PatchedWglGetProcAddress(LPCSTR name) {
+    const PROC real = g_driverGetProcAddress(name);
+    return reinterpret_cast<PROC>(Wrap(name, reinterpret_cast<AnyFn>(real)));
+}
+
+[[maybe_unused]] const bool g_patched = testsupport::PatchImportEverywhere(
+    {"opengl32.dll", "wglGetProcAddress", reinterpret_cast<void*>(PatchedWglGetProcAddress),
+     reinterpret_cast<void**>(&g_driverGetProcAddress)});
+#else
 // GLX comes with the plug-in's GLEW, outside the scope RTLD_NEXT searches.
 void* GlxLibrary() {
     static void* glx = dlopen("libGLX.so.0", RTLD_LAZY);
     return glx;
 }
+#endif
 
 }  // namespace
 
+#if !defined(_WIN32)
 extern "C" {
 
 AnyFn glXGetProcAddressARB(const GLubyte* name) {
@@ -72,10 +90,9 @@ AnyFn glXGetProcAddress(const GLubyte* name) {
 }
 
 }  // extern "C"
+#endif
 
 namespace testsupport {
-
-bool ShaderFaultsAvailable() { return true; }
 
 ScopedFailingShaderSource::ScopedFailingShaderSource(std::string marker, std::string replacement) {
     Faults& f = TheFaults();

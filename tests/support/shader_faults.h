@@ -1,7 +1,8 @@
 // Shader compiles that fail, for the plug-in under test. The test program
-// exports the GL loader GLEW asks for its entry points
-// (support/driver_faults.list), so the plug-in's glShaderSource passes through
-// here first. While a scope below is alive, every shader source containing a
+// stands in for the GL loader GLEW asks for its entry points (exported on
+// POSIX, support/driver_faults.list; wglGetProcAddress patched into the import
+// tables on Windows), so the plug-in's glShaderSource passes through here
+// first. While a scope below is alive, every shader source containing a
 // marker is swapped for one that does not compile, or has the marker replaced
 // by a broken `replacement` when one is given. The same loader can also
 // pretend an entry point is missing.
@@ -10,9 +11,6 @@
 #include <string>
 
 namespace testsupport {
-
-// False where the harness cannot interpose the driver (Windows).
-bool ShaderFaultsAvailable();
 
 class ScopedFailingShaderSource {
 public:

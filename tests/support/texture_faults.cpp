@@ -1,9 +1,12 @@
-// POSIX: the Windows build leaves this file out and takes texture_faults_windows.cpp.
 #include "tests/support/texture_faults.h"
 
 #include "host/gl_api.h"
 
+#if defined(_WIN32)
+#include "tests/support/import_patch_windows.h"
+#else
 #include <dlfcn.h>
+#endif
 
 #include <vector>
 
@@ -34,12 +37,10 @@ size_t BytesPerTexel(GLenum format, GLenum type) {
     return channels * size;
 }
 
-}  // namespace
+using TexImage2DFn = void(APIENTRY*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
 
-extern "C" void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                             GLint border, GLenum format, GLenum type, const void* pixels) {
-    using Fn = void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
-    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "glTexImage2D"));
+void TexImage2DWithFaults(TexImage2DFn real, GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                          GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels) {
     Faults& f = TheFaults();
     if (pixels == nullptr && target == GL_TEXTURE_2D) {
         if (f.failing && width == f.width && height == f.height) {
@@ -62,9 +63,32 @@ extern "C" void glTexImage2D(GLenum target, GLint level, GLint internalFormat, G
     real(target, level, internalFormat, width, height, border, format, type, pixels);
 }
 
-namespace testsupport {
+#if defined(_WIN32)
+TexImage2DFn g_driverTexImage2D = nullptr;
 
-bool TextureFaultsAvailable() { return true; }
+void APIENTRY PatchedTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                                GLint border, GLenum format, GLenum type, const void* pixels) {
+    TexImage2DWithFaults(g_driverTexImage2D, target, level, internalFormat, width, height, border, format, type,
+                         pixels);
+}
+
+// Before main, so the harness's own textures count as on Linux.
+[[maybe_unused]] const bool g_patched = testsupport::PatchImportEverywhere(
+    {"opengl32.dll", "glTexImage2D", reinterpret_cast<void*>(PatchedTexImage2D),
+     reinterpret_cast<void**>(&g_driverTexImage2D)});
+#endif
+
+}  // namespace
+
+#if !defined(_WIN32)
+extern "C" void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                             GLint border, GLenum format, GLenum type, const void* pixels) {
+    static const auto real = reinterpret_cast<TexImage2DFn>(dlsym(RTLD_NEXT, "glTexImage2D"));
+    TexImage2DWithFaults(real, target, level, internalFormat, width, height, border, format, type, pixels);
+}
+#endif
+
+namespace testsupport {
 
 ScopedGarbageTextureMemory::ScopedGarbageTextureMemory(uint32_t seed) {
     TheFaults().garbage = true;

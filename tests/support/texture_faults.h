@@ -1,7 +1,9 @@
-// Faults of fresh GPU texture memory, for the plug-in under test. The test
-// program exports its own glTexImage2D (support/driver_faults.list), which
-// every texture allocation of the process, the plug-in's included, reaches
-// before the driver's. While a scope below is alive:
+// Faults of fresh GPU texture memory, for the plug-in under test. Every
+// texture allocation of the process, the plug-in's included, reaches the
+// test's glTexImage2D before the driver's: on POSIX the test program exports
+// it (support/driver_faults.list), on Windows the import tables of the
+// program and of each library it loads point at it. While a scope below is
+// alive:
 // - allocations without data get random bytes, as a real GPU's fresh memory
 //   holds (llvmpipe zero-fills, which hides a missing clear);
 // - allocations of one size get no storage at all, so the framebuffer over
@@ -11,9 +13,6 @@
 #include <cstdint>
 
 namespace testsupport {
-
-// False where the harness cannot interpose the driver (Windows).
-bool TextureFaultsAvailable();
 
 class ScopedGarbageTextureMemory {
 public:

@@ -50,7 +50,8 @@ std::string LiveHelpText() {
            "  --screenshot FILE     write the last frame's output when the run ends\n"
            "  --window-shot FILE    write the whole window, panel included (PNG)\n"
            "  -h, --help            this help\n\n"
-           "Keys: space pauses, F full screen, S writes a still, R records, Esc quits.\n";
+           "Keys: space pauses, F full screen, S writes a still, R records, Esc quits.\n"
+           "With FX_PASS_TIMES=1 in the environment the panel graphs the plug-in's pass times.\n";
 }
 
 bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, std::string* error) {

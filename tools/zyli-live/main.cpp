@@ -4,8 +4,10 @@
 // call); the window only shows the frames, so what it shows is what
 // zyli-render writes for the same input, parameters and times.
 #include "host/gl_context.h"
+#include "host/plugin_log.h"
 #include "host/session.h"
 #include "tools/zyli-live/live_options.h"
+#include "tools/zyli-live/pass_times.h"
 #include "tools/zyli-render/exit_codes.h"
 #include "tools/zyli-render/input_source.h"
 #include "tools/zyli-render/output_sink.h"
@@ -25,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -51,6 +54,17 @@ int Fail(int code, const std::string& message) {
 }
 
 std::string LoadPath(const std::string& path) { return path.find('/') == std::string::npos ? "./" + path : path; }
+
+// "stab 0.120 fields 0.480 ...", as the plug-in printed it.
+std::string PassText(const zl::PassReport& report) {
+    std::string text;
+    char value[32];
+    for (size_t i = 0; i < report.names.size(); ++i) {
+        std::snprintf(value, sizeof value, " %.3f", double(report.ms[i]));
+        text += (i ? " " : "") + report.names[i] + value;
+    }
+    return text;
+}
 
 std::string TimeStamp() {
     char text[32];
@@ -131,7 +145,8 @@ private:
 
 class LiveApp {
 public:
-    LiveApp(zl::LiveOptions options, GLFWwindow* window) : options_(std::move(options)), window_(window) {}
+    LiveApp(zl::LiveOptions options, GLFWwindow* window, zl::StderrPassTimes& passTimes)
+        : options_(std::move(options)), window_(window), passTimes_(passTimes) {}
 
     int Run();
 
@@ -139,6 +154,7 @@ private:
     int Setup();
     bool RenderOne(std::string* error);
     void DrawPanel();
+    void CollectPassTimes();
     void HandleKey(const std::string& key);
     bool ApplyAssignment(const std::string& assignment, std::string* error);
     void ToggleRecording();
@@ -154,6 +170,9 @@ private:
 
     zl::LiveOptions options_;
     GLFWwindow* window_;
+    zl::StderrPassTimes& passTimes_;
+    zl::PassReport passes_;  // the latest report
+    int passReports_ = 0;
     std::string pluginPath_, pluginName_;
     std::vector<zr::ParameterInfo> table_;
     std::vector<float> values_;  // indexed like the plug-in's parameters
@@ -306,7 +325,7 @@ void LiveApp::ToggleFullScreen() {
     if (GLFWmonitor* current = glfwGetWindowMonitor(window_)) {
         (void)current;
         glfwSetWindowMonitor(window_, nullptr, windowedX_, windowedY_, windowedW_, windowedH_, 0);
-        return;
+        return Say("windowed");
     }
     int count = 0;
     GLFWmonitor** monitors = glfwGetMonitors(&count);
@@ -316,6 +335,8 @@ void LiveApp::ToggleFullScreen() {
     glfwGetWindowPos(window_, &windowedX_, &windowedY_);
     glfwGetWindowSize(window_, &windowedW_, &windowedH_);
     glfwSetWindowMonitor(window_, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+    Say("full screen on " + std::string(glfwGetMonitorName(monitor) ? glfwGetMonitorName(monitor) : "a monitor") + " (" +
+        std::to_string(mode->width) + "x" + std::to_string(mode->height) + ")");
 }
 
 void LiveApp::HandleKey(const std::string& key) {
@@ -323,6 +344,7 @@ void LiveApp::HandleKey(const std::string& key) {
     else if (key == "f") ToggleFullScreen();
     else if (key == "r") ToggleRecording();
     else if (key == "esc") quit_ = true;
+    else if (key == "s" && file_.width == 0) Say("no still: no frame shown yet");
     else if (key == "s") {
         std::string error;
         const std::string path = "zyli-live-still-" + TimeStamp() + "-" + std::to_string(++stills_) + ".png";
@@ -350,6 +372,13 @@ bool LiveApp::LoadPreset(const std::string& path) {
     return ok;
 }
 
+void LiveApp::CollectPassTimes() {
+    for (zl::PassReport& report : passTimes_.Take()) {
+        passes_ = std::move(report);
+        ++passReports_;
+    }
+}
+
 void LiveApp::DrawPanel() {
     ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(440, 560), ImGuiCond_FirstUseEver);
@@ -357,6 +386,11 @@ void LiveApp::DrawPanel() {
     ImGui::Text("%.1f frames/s, %dx%d%s%s", ImGui::GetIO().Framerate, width_, height_, paused_ ? ", paused" : "",
                 recording_ ? ", recording" : "");
     ImGui::PlotLines("ms a frame", frameMs_.data(), int(frameMs_.size()), 0, nullptr, 0.0f, 100.0f, ImVec2(0, 40));
+    if (passReports_ > 0) {
+        ImGui::PlotHistogram("passes ms", passes_.ms.data(), int(passes_.ms.size()), 0, nullptr, 0.0f, FLT_MAX,
+                             ImVec2(0, 40));
+        ImGui::TextWrapped("%s", PassText(passes_).c_str());
+    }
     ImGui::Checkbox("side by side", &sideBySide_);
     ImGui::SameLine();
     ImGui::Checkbox("bypass", &bypass_);
@@ -432,6 +466,7 @@ int LiveApp::Run() {
             else if (!ApplyAssignment(step.argument, &error)) return Fail(zr::kExitUsage, error);
         }
         if (!RenderOne(&error)) return Fail(zr::kExitInput, error);
+        CollectPassTimes();
         for (const zl::ScriptStep& step : script)
             if (step.frame == frame_ && step.action == "set") {
                 zr::ParameterSetting s;
@@ -477,6 +512,13 @@ int LiveApp::Run() {
         if (options_.frames > 0 && frame_ >= options_.frames) break;
     }
 
+    if (options_.frames > 0) {
+        // A scripted run says what its graph shows, once every report is in.
+        passTimes_.Settle();
+        CollectPassTimes();
+        if (passReports_ > 0)
+            std::printf("panel: pass times from %d reports, the last: %s\n", passReports_, PassText(passes_).c_str());
+    }
     int status = zr::kExitOk;
     if (!options_.screenshot.empty()) {
         if (!zr::WritePicture(options_.screenshot, zr::PictureFormatOf(options_.screenshot), file_, &error))
@@ -505,6 +547,18 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
+    // The plug-in prints its pass times on standard error when FX_PASS_TIMES
+    // is set; other plug-ins may send them through the log callback.
+    zl::StderrPassTimes passTimes;
+    if (std::getenv("FX_PASS_TIMES")) passTimes.Start();
+    host::SetPluginLogSink(
+        [](const std::string& line, void* tap) {
+            std::fprintf(stderr, "zyli-live: plug-in: %s\n", line.c_str());
+            auto* passes = static_cast<zl::StderrPassTimes*>(tap);
+            if (!passes->started()) passes->Add(line);
+        },
+        &passTimes);
+
     glfwSetErrorCallback(OnGlfwError);
     if (!glfwInit())
         return Fail(zr::kExitNoGL, "no display to open a window on (" + gGlfwError +
@@ -529,7 +583,7 @@ int main(int argc, char** argv) {
     ImGui_ImplOpenGL3_Init("#version 410");
     int status = 0;
     {
-        LiveApp app(options, window);
+        LiveApp app(options, window, passTimes);
         status = app.Run();
     }
     ImGui_ImplOpenGL3_Shutdown();
