@@ -109,6 +109,12 @@ private:
     bool ok_ = false;
 };
 
+// The plug-in under test: this build's, or another given with --plugin.
+std::string& PluginPath() {
+    static std::string path = ZYLI_PLUGIN_PATH;
+    return path;
+}
+
 // ---- the cases
 
 struct NamedValue {
@@ -168,7 +174,7 @@ public:
     static std::unique_ptr<Bench> Open(int width, int height, const Case& look, std::string* error) {
         std::unique_ptr<Bench> bench(new Bench);
         host::SessionOptions options;
-        options.pluginPath = ZYLI_PLUGIN_PATH;
+        options.pluginPath = PluginPath();
         options.width = width;
         options.height = height;
         options.checkCalls = false;
@@ -367,7 +373,7 @@ std::string SelfPath() {
 StageResult RunStages(const std::string& self, int width, int height, const Case& look) {
     StageResult result;
     const std::string command = std::string("FX_PASS_TIMES=1 '") + self + "' --stage-child " + std::to_string(width) +
-                                " " + std::to_string(height) + " " + look.key + " 2>&1";
+                                " " + std::to_string(height) + " " + look.key + " '" + PluginPath() + "' 2>&1";
     FILE* child = popen(command.c_str(), "r");
     if (!child) return result;
     char line[512];
@@ -412,7 +418,7 @@ std::string Ratio(double value) {
 void PrintDriver() {
     std::string error;
     host::SessionOptions options;
-    options.pluginPath = ZYLI_PLUGIN_PATH;
+    options.pluginPath = PluginPath();
     auto session = host::Session::Create(options, &error);
     if (!session) return;
     std::printf("Driver: %s, OpenGL %s\n\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
@@ -421,7 +427,7 @@ void PrintDriver() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: zyli_side_by_side [--pairs N>=9] [--sizes WxH,...] [--cases key,...] [--no-stages]\n"
+    std::fprintf(stderr, "usage: zyli_side_by_side [--pairs N>=9] [--sizes WxH,...] [--cases key,...] [--plugin file.so] [--no-stages]\n"
                          "cases:");
     for (const Case& c : Cases()) std::fprintf(stderr, " %s", c.key);
     std::fprintf(stderr, "\n");
@@ -432,7 +438,8 @@ int Usage() {
 
 int main(int argc, char** argv) {
     setenv("FX_DEMO_CLOCK", "1", 1);
-    if (argc == 5 && std::strcmp(argv[1], "--stage-child") == 0) {
+    if (argc == 6 && std::strcmp(argv[1], "--stage-child") == 0) {
+        PluginPath() = argv[5];
         const Case* look = FindCase(argv[4]);
         return look ? RunStageChild(std::atoi(argv[2]), std::atoi(argv[3]), *look) : 2;
     }
@@ -463,6 +470,8 @@ int main(int argc, char** argv) {
                 if (!FindCase(key)) return Usage();
                 cases.push_back(FindCase(key));
             }
+        } else if (arg == "--plugin" && hasValue) {
+            PluginPath() = argv[++i];
         } else if (arg == "--no-stages") {
             stages = false;
         } else {
