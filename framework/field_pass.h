@@ -35,15 +35,17 @@ void SetSamplerUnits(ffglex::Shader& program, const SamplerUnit* samplers, size_
 // Binds `texture` on a program's named unit for one draw.
 inline GLenum TextureUnit(int unit) { return GL_TEXTURE0 + static_cast<GLenum>(unit); }
 
-// One draw into `target`: its framebuffer (the host's is bound again at the
+// One draw into `target` (or a framebuffer of that size): its framebuffer (the host's is bound again at the
 // end), a viewport covering it and the program (none bound at the end). The
 // viewport is left to the caller, who puts the host's back after the passes.
 class ScopedPass {
 public:
-    ScopedPass(const ffglex::RenderTarget& target, const ffglex::Shader& program, const HostBinding& host)
-        : framebuffer_(target.Framebuffer(), host.drawFbo, host.readFbo), program_(program.Name()) {
-        glViewport(0, 0, target.Width(), target.Height());
+    ScopedPass(GLuint framebuffer, int width, int height, const ffglex::Shader& program, const HostBinding& host)
+        : framebuffer_(framebuffer, host.drawFbo, host.readFbo), program_(program.Name()) {
+        glViewport(0, 0, width, height);
     }
+    ScopedPass(const ffglex::RenderTarget& target, const ffglex::Shader& program, const HostBinding& host)
+        : ScopedPass(target.Framebuffer(), target.Width(), target.Height(), program, host) {}
     ScopedPass(const ScopedPass&) = delete;
     ScopedPass& operator=(const ScopedPass&) = delete;
 

@@ -5,6 +5,7 @@
 
 #include "framework/pass_family.h"
 #include "framework/ping_pong.h"
+#include "platform/pair_framebuffer.h"
 #include "platform/render_target.h"
 #include "platform/shader.h"
 
@@ -26,20 +27,29 @@ public:
     void Release() override;
 
 private:
+    struct TapsLocations {
+        GLint fieldTexel = -1, pad = -1;
+    };
     struct PhysicsLocations {
-        GLint fieldTexel = -1, dt = -1, warm = -1, inertia = -1, stage = -1;
+        GLint fieldTexel = -1, tapScale = -1, tapOffset = -1, dt = -1, warm = -1, inertia = -1;
     };
     struct InertiaLocations {
         GLint aspYX = -1;
     };
 
+    void RunSignalTaps(const FrameContext& frame);
     void RunInertiaLowPass(const FrameContext& frame);
 
     bool inertiaFeature_ = false;
-    ffglex::Shader physics_, inertia_;
+    ffglex::Shader taps_, physics_, inertia_;
+    TapsLocations tapsLoc_;
     PhysicsLocations physicsLoc_;
     InertiaLocations inertiaLoc_;
     PingPong physField_, springField_;
+    // Side s of both pairs, written by one draw.
+    ffglex::PairFramebuffer step_[2];
+    // The signal's gradient and change per field texel, with a border.
+    ffglex::RenderTarget tapsField_;
     ffglex::RenderTarget inertiaField_;
     WarmUp warm_;
 };

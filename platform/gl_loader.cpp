@@ -30,6 +30,7 @@ bool CoreEntryPointsPresent() {
         reinterpret_cast<const void*>(glDeleteShader),
         reinterpret_cast<const void*>(glDeleteVertexArrays),
         reinterpret_cast<const void*>(glDetachShader),
+        reinterpret_cast<const void*>(glDrawBuffers),
         reinterpret_cast<const void*>(glEnableVertexAttribArray),
         reinterpret_cast<const void*>(glFramebufferTexture2D),
         reinterpret_cast<const void*>(glGenBuffers),

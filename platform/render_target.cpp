@@ -2,15 +2,33 @@
 
 namespace ffglex {
 
+bool MakeFramebuffer(const GLuint* colour, int count, GLuint* fbo) {
+    // Creation happens inside a host call: put back exactly what we touch.
+    GLint previousDraw = 0, previousRead = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+
+    glGenFramebuffers(1, fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
+    GLenum outputs[kMaxColourAttachments] = {};
+    for (int i = 0; i < count; ++i) {
+        outputs[i] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, outputs[i], GL_TEXTURE_2D, colour[i], 0);
+    }
+    if (count > 1) glDrawBuffers(count, outputs);  // framebuffer state: set once here
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    return status == GL_FRAMEBUFFER_COMPLETE;
+}
+
 bool RenderTarget::Create(int width, int height, GLenum internalFormat) {
     Release();
     if (width <= 0 || height <= 0) return false;
 
     // Creation happens inside a host call: put back exactly what we touch.
-    GLint previousTexture = 0, previousDraw = 0, previousRead = 0;
+    GLint previousTexture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
 
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -23,14 +41,8 @@ bool RenderTarget::Create(int width, int height, GLenum internalFormat) {
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, GL_RGBA, type, nullptr);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
 
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
-
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
+    const GLuint colour[1] = {texture_};
+    if (!MakeFramebuffer(colour, 1, &fbo_)) {
         Release();
         return false;
     }

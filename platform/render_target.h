@@ -8,6 +8,13 @@
 
 namespace ffglex {
 
+constexpr int kMaxColourAttachments = 2;
+
+// Makes *fbo over `count` (1..kMaxColourAttachments) colour textures, fragment
+// output i drawing into texture i; the bindings are put back. True when the
+// framebuffer is complete; on false the caller still owns *fbo.
+bool MakeFramebuffer(const GLuint* colour, int count, GLuint* fbo);
+
 class RenderTarget {
 public:
     RenderTarget() = default;

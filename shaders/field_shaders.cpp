@@ -191,16 +191,11 @@ void main()
 }
 )";
 
-const char* const kPhysicsFS = R"(#version 410 core
+const char* const kSignalTapsFS = R"(#version 410 core
 uniform sampler2D fieldTex;  // mask field: g soft mask, a luma
-uniform sampler2D physTex;   // previous (velocity, displacement)
 uniform sampler2D physVTex;  // previous (spring velocity, soft mask, luma)
 uniform vec2 fieldTexel;
-uniform float dt;
-uniform float warm;
-uniform float inertia;
-uniform float stage;  // 0 writes the spring pair, 1 the physics pair
-in vec2 uv;
+uniform float pad;  // texels of border around the field grid
 out vec4 fragColor;
 
 // The soft mask with a quarter of the luma, so texture inside the body tracks too.
@@ -210,11 +205,35 @@ float sig( vec2 q )
 	return 0.75 * f.g + 0.25 * f.a;
 }
 
-float previousSig( vec2 q )
+void main()
 {
+	// This texel's centre on the field grid; the border texels lie beyond its
+	// edge, where the clamped samplers repeat the edge, so that interpolating
+	// these taps anywhere in the window equals sampling the signal itself.
+	vec2 e = fieldTexel;
+	vec2 q = ( gl_FragCoord.xy - pad ) * e;
+	vec2 g = vec2( ( sig( q + vec2( e.x, 0.0 ) ) - sig( q - vec2( e.x, 0.0 ) ) ) / ( 2.0 * e.x ),
+	               ( sig( q + vec2( 0.0, e.y ) ) - sig( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e.y ) );
 	vec4 v = texture( physVTex, q );
-	return 0.75 * v.b + 0.25 * v.a;
+	float change = sig( q ) - ( 0.75 * v.b + 0.25 * v.a );
+	fragColor = vec4( g, change, 0.0 );
 }
+)";
+
+const char* const kPhysicsFS = R"(#version 410 core
+uniform sampler2D fieldTex;  // mask field: g soft mask, a luma
+uniform sampler2D physTex;   // previous (velocity, displacement)
+uniform sampler2D physVTex;  // previous (spring velocity, soft mask, luma)
+uniform sampler2D tapTex;    // (gradient, signal change) with a border, 32-bit
+uniform vec2 fieldTexel;
+uniform vec2 tapScale;   // field uv -> tap uv: uv * tapScale + tapOffset
+uniform vec2 tapOffset;
+uniform float dt;
+uniform float warm;
+uniform float inertia;
+in vec2 uv;
+layout( location = 0 ) out vec4 springOut;   // (spring velocity, soft mask, luma)
+layout( location = 1 ) out vec4 physicsOut;  // (velocity, displacement)
 
 void main()
 {
@@ -230,9 +249,9 @@ void main()
 		for( int i = -2; i <= 2; i++ )
 		{
 			vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
-			vec2 g = vec2( ( sig( q + vec2( e.x, 0.0 ) ) - sig( q - vec2( e.x, 0.0 ) ) ) / ( 2.0 * e.x ),
-			               ( sig( q + vec2( 0.0, e.y ) ) - sig( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e.y ) );
-			float t = ( sig( q ) - previousSig( q ) ) / dt;
+			vec3 taps = texture( tapTex, q * tapScale + tapOffset ).xyz;
+			vec2 g = taps.xy;
+			float t = taps.z / dt;
 			float w = exp( -float( i * i + j * j ) * 0.25 );
 			Sxx += g.x * g.x * w;
 			Sxy += g.x * g.y * w;
@@ -276,10 +295,9 @@ void main()
 	vec2 sv = V.rg + ( -stiffness * P.ba - damping * V.rg - acc * 3.0 * inertia ) * dt;
 	vec2 D = clamp( P.ba + sv * dt, -0.08, 0.08 );  // semi-implicit Euler
 
-	if( stage < 0.5 )
-		fragColor = vec4( sv * warm, F.g, F.a );
-	else
-		fragColor = vec4( vel, D * warm );
+	// one step, both sides: the spring velocity and the displacement belong together
+	springOut = vec4( sv * warm, F.g, F.a );
+	physicsOut = vec4( vel, D * warm );
 }
 )";
 

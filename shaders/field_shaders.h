@@ -42,11 +42,21 @@ struct RevealUnits {
     enum : int { kCurrent = 0, kPrevious = 1, kHistory = 2 };
     static constexpr SamplerUnit kList[] = {{"curTex", kCurrent}, {"prevTex", kPrevious}, {"histTex", kHistory}};
 };
-// Body velocity by optical flow and the damped spring it drives.
+// Per field texel, with a border of kSignalTapsPad texels: (spatial gradient,
+// change since the previous frame) of the tracking signal, for GL_RGBA32F.
+extern const char* const kSignalTapsFS;
+constexpr int kSignalTapsPad = 3;  // the flow window reaches 3 texels out
+struct SignalTapsUnits {
+    enum : int { kField = 0, kSpring = 1 };
+    static constexpr SamplerUnit kList[] = {{"fieldTex", kField}, {"physVTex", kSpring}};
+};
+// Body velocity by optical flow and the damped spring it drives, one step
+// written to two attachments: 0 the spring pair, 1 the physics pair.
 extern const char* const kPhysicsFS;
 struct PhysicsUnits {
-    enum : int { kField = 0, kPhysics = 1, kSpring = 2 };
-    static constexpr SamplerUnit kList[] = {{"fieldTex", kField}, {"physTex", kPhysics}, {"physVTex", kSpring}};
+    enum : int { kField = 0, kPhysics = 1, kSpring = 2, kTaps = 3 };
+    static constexpr SamplerUnit kList[] = {
+        {"fieldTex", kField}, {"physTex", kPhysics}, {"physVTex", kSpring}, {"tapTex", kTaps}};
 };
 // Nine-tap low-pass of the spring displacement for big outputs.
 extern const char* const kInertiaFS;

@@ -97,16 +97,21 @@ TEST(FieldTargets, GarbageInFreshTargetsNeverReachesThePicture) {
 }
 
 // Allocations on the 480 x 16 field grid: field, blur, mask field 0 and 1,
-// motion field 0 and 1, physics 0, spring 0, physics 1, spring 1.
+// motion field 0 and 1, physics 0, spring 0, physics 1, spring 1; then the
+// physics' signal taps, the grid with a border of 3 texels.
 TEST(FieldTargets, AFieldGridTargetThatCannotBeMadeFailsTheFrameAndTheNextTriesAgain) {
-    for (int which : {0, 3, 5, 9}) {
-        SCOPED_TRACE("allocation " + std::to_string(which) + " on the field grid fails");
+    struct Allocation {
+        int width, height, which;
+    };
+    for (const Allocation a : {Allocation{480, 16, 0}, {480, 16, 3}, {480, 16, 5}, {480, 16, 9}, {486, 22, 0}}) {
+        SCOPED_TRACE("allocation " + std::to_string(a.which) + " of " + std::to_string(a.width) + " x " +
+                     std::to_string(a.height) + " fails");
         auto probe = OpenProbe();
         ASSERT_TRUE(probe);
         probe->SetProbe(Probe::kField);
         const host::Image grey = testsupport::SolidImage(960, 32, 0.5f, 0.5f, 0.5f, 1.0f);
         {
-            testsupport::ScopedFailingTextureSize failing(480, 16, which, 1);
+            testsupport::ScopedFailingTextureSize failing(a.width, a.height, a.which, 1);
             EXPECT_FALSE(probe->Frame(grey));
             EXPECT_EQ(failing.failed(), 1);
             const testsupport::Pixels nothing = probe->Read();
