@@ -350,10 +350,14 @@ vec4 rimTube3( vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, flo
 	if( width <= 0.001 ) return vec4( 0.0 );
 	float hw = 0.05 + 0.14 * width;   // half-width in b units
 	float cb = 0.5 + 0.2 * inset;     // centre level
+	float level = 1.0 - abs( field( uv ).b - cb ) / hw;
+	// The lumps move the profile by less than 0.6 * lumpy, so a pixel that far
+	// from the centre line stays clear: most pixels skip the noise.
+	if( level + 0.6 * abs( lumpy ) < 0.0 ) return vec4( 0.0 );
 	vec2 pp = uv * vec2( resolution.x / resolution.y, 1.0 );
 	float nz = ( fbm2( 7.0 * pp + vec2( 0.0, 0.1 * time ) ) - 0.5 ) * lumpy * 1.2;
 
-	float w = 1.0 - abs( field( uv ).b - cb ) / hw + nz;
+	float w = level + nz;
 	if( w <= 0.0 ) return vec4( 0.0 );
 
 	vec2 e = fieldTexel * 1.5;

@@ -3,9 +3,17 @@
 // bodyVel and inertiaD; the wrapper's displacement, read back by the probe
 // that keeps generic inertia on, follows the nine-tap low-pass of the spring
 // either in place or from the inertia field for big outputs.
+#include "effects/led_frame_shader.h"
+#include "framework/shader_assembly.h"
+#include "host/gl_context.h"
+#include "platform/shader_header.h"
+#include "shaders/field_shaders.h"
+#include "shaders/pass_shaders.h"
+#include "tests/support/effect_text.h"
 #include "tests/support/field_model.h"
 #include "tests/support/probe_session.h"
 #include "tests/support/probe_test.h"
+#include "tests/support/shader_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +317,98 @@ TEST_F(BigOutputTest, BigOutputsReadTheLowPassFromTheInertiaField) {
 TEST_F(BigOutputTest, WideBigOutputsScaleTheLowPassAcrossByTheViewportAspect) {
     const SpringField spring = Reference(132);
     CheckDisplacement(spring, 4000, 1100, true);
+}
+
+// Rounded to the nearest half float, as a GL_RGBA16F target keeps it.
+float ToHalf(float x) {
+    if (std::fabs(x) < 6.103515625e-5f) return std::nearbyint(x * 16777216.0f) / 16777216.0f;
+    int e = 0;
+    const float m = std::frexp(x, &e);
+    return std::ldexp(std::nearbyint(std::ldexp(m, 11)), e - 11);
+}
+
+// The LED Frame picture with the low-pass made once per frame on the field
+// grid matches the picture with the nine taps taken per output pixel: all but
+// a few channels within 1/255, none far off. The spring fields come from a figure swinging for 120
+// frames; both pictures are drawn from the same field with the real shaders.
+TEST_F(PhysicsFieldTest, LowPassOnTheFieldGridKeepsThePictureOfTheTapsPerPixel) {
+    constexpr int kGridW = 480, kGridH = 270, kW = 640, kH = 360;
+    std::vector<testsupport::Pixels> springs;
+    Open(ZYLI_PROBE_INERTIA_PLUGIN_PATH, kGridW, kGridH);
+    probe_->SetProbe(InertiaProbe::kDisplacement);
+    for (int frame = 1; frame <= 120; ++frame) {
+        // sways, then runs right and stops at frame 80
+        const double run = std::min(frame, 80) * 3.0;
+        const double cx = 300 + 960 * 0.04 * std::sin(6.2831853 * 1.6 * frame / 60.0) + run;
+        ASSERT_TRUE(probe_->Frame(Disc(960, 540, cx, 270, 160)));
+        if (frame % 8 == 0) springs.push_back(probe_->Read());
+    }
+    CloseProbe();
+
+    std::string error;
+    auto context = host::GLContext::Create(&error);
+    ASSERT_TRUE(context) << error;
+    const std::string text = fx::AssembleMainText(fx::kLEDFrameFS, {true, true, true, false});
+    probe::ShaderProbe taps(testsupport::EffectFragment(text), kW, kH, ffglex::kEffectVertexShader);
+    probe::ShaderProbe fast(testsupport::EffectFragment(text), kW, kH, ffglex::kEffectVertexShader);
+    probe::ShaderProbe lowPass(fx::kInertiaFS, kGridW, kGridH, fx::kPassVS);
+    ASSERT_TRUE(taps.ok() && fast.ok() && lowPass.ok()) << taps.log() << fast.log() << lowPass.log();
+
+    // Smooth colour with detail in both directions, a transparent corner.
+    std::vector<float> picture(size_t(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            float* p = &picture[(size_t(y) * kW + size_t(x)) * 4];
+            p[3] = x < 60 && y < 60 ? 0.0f : 1.0f;
+            p[0] = p[3] * (0.5f + 0.5f * std::sin(x * 0.21f));
+            p[1] = p[3] * (0.5f + 0.5f * std::sin(y * 0.17f + x * 0.05f));
+            p[2] = p[3] * 0.4f;
+        }
+    probe::FloatTexture input(kW, kH, picture, GL_LINEAR);
+    for (probe::ShaderProbe* p : {&taps, &fast}) {
+        for (size_t i = 0; i < 22; ++i) p->SetFloat(testsupport::kParameterNames[i], 0.0f);
+        const std::pair<const char*, float> params[] = {{"Frame", 0.12f}, {"Size", 14.0f}, {"Glow", 0.8f},
+                                                        {"Hue", 0.1f},    {"Saturation", 0.3f}, {"Mix", 1.0f},
+                                                        {"Inertia", 2.0f}};
+        for (const auto& v : params) p->SetFloat(v.first, v.second);
+        p->SetVec2("maxUV", 1.0f, 1.0f);
+        p->SetVec2("resolution", float(kW), float(kH));
+        p->SetVec2("fieldTexel", 1.0f / kGridW, 1.0f / kGridH);
+        p->SetFloat("time", 2.5f);
+        p->SetFloat("fxInertiaPre", p == &fast ? 1.0f : 0.0f);
+        p->BindTexture("inputTexture", 0, input.id());
+    }
+    lowPass.SetFloat("aspYX", float(kH) / float(kW));
+
+    double largestShift = 0.0, largestDiff = 0.0;
+    size_t over = 0, total = 0;
+    for (const testsupport::Pixels& spring : springs) {
+        std::vector<float> phys(spring.rgba.size(), 0.0f);
+        for (size_t i = 0; i < phys.size(); i += 4) {
+            phys[i + 2] = spring.rgba[i];
+            phys[i + 3] = spring.rgba[i + 1];
+            largestShift = std::max(largestShift, std::hypot(double(spring.rgba[i]), double(spring.rgba[i + 1])));
+        }
+        probe::FloatTexture physField(kGridW, kGridH, phys, GL_LINEAR);
+        lowPass.BindTexture("physTex", 0, physField.id());
+        std::vector<float> low = lowPass.Run();
+        for (float& v : low) v = ToHalf(v);
+        probe::FloatTexture inertiaField(kGridW, kGridH, low, GL_LINEAR);
+        taps.BindTexture("physField", 5, physField.id());
+        fast.BindTexture("physField", 5, physField.id());
+        fast.BindTexture("inertiaField", 15, inertiaField.id());
+        const std::vector<float> want = taps.Run(), got = fast.Run();
+        for (size_t i = 0; i < want.size(); ++i) {
+            largestDiff = std::max(largestDiff, double(std::fabs(want[i] - got[i])));
+            if (std::fabs(want[i] - got[i]) > 1.0 / 255.0) ++over;
+        }
+        total += want.size();
+    }
+    // Filtering on the grid and then interpolating is not quite interpolating
+    // and then filtering: the sharp LED edges move by a sliver of a pixel.
+    EXPECT_LE(double(over) / double(total), 1e-3) << over << " of " << total << " channels beyond 1/255";
+    EXPECT_LE(largestDiff * 255.0, 8.0);
+    EXPECT_GT(largestShift, 0.01) << "the figure drives the spring";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "shaders/common_library.h"
 #include "shaders/guarded_math.h"
 #include "shaders/pass_shaders.h"
+#include "tests/support/effect_text.h"
 #include "tests/support/shader_probe.h"
 
 namespace {
@@ -25,29 +26,13 @@ namespace {
 using probe::Pixel;
 using probe::ShaderProbe;
 
-// The 22 parameters of the plug-in in host order; each is a float uniform.
-const char* const kParameterNames[] = {
-    "Frame", "Size", "Glow", "Hue", "Saturation", "Volume_3D", "Mix",                     // the effect's
-    "Motion_Mode", "Motion", "Motion_Sens", "Motion_Decay", "Studio_3D", "Debris",        // the framework's
-    "Collide", "Ground", "Material", "Edge_Smooth", "Inertia", "Scope", "Mask_Source",
-    "Luma_Key", "Render_Scale",
-};
-
-std::string ParameterDeclarations() {
-    std::string out;
-    for (const char* name : kParameterNames) out += std::string("uniform float ") + name + ";\n";
-    return out;
-}
-
-// What the plug-in compiles: SDK header, one uniform per parameter, assembled text.
-std::string EffectFragment(const std::string& assembled) {
-    return ffglex::FragmentShaderHeader() + ParameterDeclarations() + assembled;
-}
+using testsupport::EffectFragment;
+using testsupport::ParameterDeclarations;
 
 // A test body behind the library, guarded and rewritten like an effect's code.
-std::string LibraryFragment(const std::string& body) {
+std::string LibraryFragment(const std::string& body, const std::string& library = fx::kCommonLibrary) {
     return ffglex::FragmentShaderHeader() + ParameterDeclarations() + fx::kGuardedMath +
-           fx::SafeMathRewrite(std::string(fx::kCommonLibrary) + body);
+           fx::SafeMathRewrite(library + body);
 }
 
 class GLTest : public ::testing::Test {
@@ -483,6 +468,57 @@ float Snoise(float vx, float vy, float vz) {
         sum += m * m * norm * (gx[c] * xs[c][0] + gy[c] * xs[c][1] + h[c] * xs[c][2]);
     }
     return 42.f * sum;
+}
+
+// rimTube3 leaves out the lump noise where even the largest lump cannot
+// reach the tube. Against the library text without that shortcut, over a
+// field whose wide blur climbs from 0 to 1 across the picture, the tube comes
+// out the same for thin and wide tubes, both insets and lumps of either sign.
+TEST_F(LibraryValueTest, RimTubeSkipsTheLumpsOnlyWhereTheyCannotReachTheTube) {
+    // The reference: the same text without the line that returns early before the lumps.
+    std::string straight = fx::kCommonLibrary;
+    const size_t at = straight.find("\tif( level ");
+    ASSERT_NE(at, std::string::npos) << "the shortcut line moved";
+    straight.erase(at, straight.find('\n', at) + 1 - at);
+
+    const int w = 480, h = 256;
+    const std::string body =
+        "uniform vec4 tube;  // width, inset, lumpy\n"
+        "void main() { fragColor = rimTube3( gl_FragCoord.xy / resolution, tube.x, vec3( 0.2, 0.3, 0.4 ), "
+        "vec3( 0.9, 0.8, 0.7 ), vec3( 1.0 ), 0.9, tube.y, tube.z ); }\n";
+    ShaderProbe fast(LibraryFragment(body), w, h), reference(LibraryFragment(body, straight), w, h);
+    ASSERT_TRUE(fast.ok() && reference.ok()) << fast.log() << reference.log();
+    std::vector<float> texels(size_t(w) * h * 4);
+    for (size_t i = 0; i < texels.size(); i += 4) texels[i + 2] = float((i / 4) % size_t(w)) / float(w - 1);
+    probe::FloatTexture field(w, h, texels, GL_LINEAR);
+
+    const struct {
+        float width, inset, lumpy, time;
+    } cases[] = {{0.6f, 0.35f, 0.55f, 0.f}, {1.f, 0.f, 1.f, 3.7f}, {0.05f, -0.8f, 2.f, 11.f}, {0.6f, 0.35f, -0.9f, 5.f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + ", lumpy " + std::to_string(c.lumpy));
+        std::vector<float> got, want;
+        for (ShaderProbe* probe : {&fast, &reference}) {
+            probe->BindTexture("maskField", 1, field.id());
+            probe->SetVec2("resolution", float(w), float(h));
+            probe->SetVec2("fieldTexel", 1.f / w, 1.f / h);
+            probe->SetFloat("time", c.time);
+            probe->SetVec4("tube", c.width, c.inset, c.lumpy, 0.f);
+            (probe == &fast ? got : want) = probe->Run();
+        }
+        ExpectNoGLError("draw");
+        int misses = 0, covered = 0;
+        for (size_t i = 0; i < got.size(); i += 4) {
+            covered += want[i + 3] > 0.f ? 1 : 0;
+            for (size_t k = 0; k < 4; ++k)
+                if (std::fabs(got[i + k] - want[i + k]) > 1e-6f && ++misses <= 3)
+                    ADD_FAILURE() << "pixel " << (i / 4) % size_t(w) << ", " << i / 4 / size_t(w) << " channel " << k
+                                  << ": " << got[i + k] << ", want " << want[i + k];
+        }
+        EXPECT_EQ(misses, 0);
+        EXPECT_GT(covered, h) << "the tube is drawn";
+        EXPECT_LT(covered, w * h / 2) << "and most pixels are clear";
+    }
 }
 
 TEST_F(LibraryValueTest, SimplexNoiseFollowsItsFormula) {
