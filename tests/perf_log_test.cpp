@@ -31,6 +31,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <map>
 #include <regex>
@@ -434,14 +435,16 @@ void ExpectNoProblems(host::Session& session) {
     for (const std::string& problem : session.TakeProblems()) ADD_FAILURE() << problem;
 }
 
-// Renders the plug-in until the file at `log` appears, for at most 12 s.
-void RenderUntilLogExists(const std::string& log) {
+// Renders the plug-in until the file at `log` appears, for at most 20 s.
+// `afterFirstFrame` runs once the first frame has compiled every program.
+void RenderUntilLogExists(const std::string& log, const std::function<void()>& afterFirstFrame = {}) {
     std::unique_ptr<host::Session> session = OpenSession();
     ASSERT_TRUE(session);
     const auto start = std::chrono::steady_clock::now();
     double time = 0.0;
-    while (!fs::exists(Native(log)) && std::chrono::steady_clock::now() - start < std::chrono::seconds(12)) {
+    while (!fs::exists(Native(log)) && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
         ASSERT_TRUE(session->RenderFrame(time));
+        if (time == 0.0 && afterFirstFrame) afterFirstFrame();
         time += 1.0 / 60.0;
     }
     EXPECT_TRUE(fs::exists(Native(log))) << log;
@@ -688,12 +691,16 @@ private:
     bool had_ = false, set_ = false;
 };
 
-// A marker in folder\ZylFX\ makes the plug-in write its line there.
+// A marker in folder\ZylFX\ makes the plug-in write its line there. It is
+// made after the first frame, so the window measures frames, not the
+// compiler (slow on a loaded machine).
 void ExpectLineUnder(const std::string& folder) {
     const std::string logFolder = folder + "\\ZylFX\\";
-    ASSERT_TRUE(fs::create_directories(Native(logFolder + "perf_on")));
-    const std::time_t before = std::time(nullptr);
-    RenderUntilLogExists(logFolder + "perf.log");
+    std::time_t before = 0;
+    RenderUntilLogExists(logFolder + "perf.log", [&] {
+        ASSERT_TRUE(fs::create_directories(Native(logFolder + "perf_on")));
+        before = std::time(nullptr);
+    });
     ExpectOneRealLine(ReadFile(logFolder + "perf.log"), before, std::time(nullptr));
 }
 
