@@ -4,6 +4,7 @@
 // textures; pictures from a float host framebuffer.
 #include "debris/debris_material.h"
 #include "tests/support/debris_state.h"
+#include "tests/support/gl_objects.h"
 #include "tests/support/probe_session.h"
 #include "tests/support/probe_test.h"
 #include "tests/support/shader_faults.h"
@@ -499,23 +500,29 @@ TEST_F(DebrisTest, SpawnDrawsEachMaterialsGravityAndGasFireRises) {
         ASSERT_TRUE(probe_);
         SetMaterial(c.material);
         int spawned = 0;
+        std::vector<float> spawnVy(96, 0.0f);
         for (int frame = 0; frame < 30; ++frame) {
             ASSERT_TRUE(MovingDiscFrame(frame));
-            for (const Piece& p : DebrisState::Find().Read((frame + 1) % 2)) {
+            const std::vector<Piece> pieces = DebrisState::Find().Read((frame + 1) % 2);
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                const Piece& p = pieces[i];
                 if (!p.spawned()) continue;
                 ++spawned;
+                spawnVy[i] = p.s[0][3];
                 EXPECT_GE(p.s[1][1], c.lo - 1e-5f);
                 EXPECT_LE(p.s[1][1], c.hi + 1e-5f);
             }
         }
         EXPECT_GT(spawned, 0);
         if (c.material == kGasFire) {
-            float sum = 0.0f;
+            // Since its spawn, each piece has gained upward speed, on average over the turbulence.
+            float gained = 0.0f;
             int alive = 0;
-            for (const Piece& p : DebrisState::Find().Read(0))
-                if (p.life() > 0.0f) sum += p.s[0][3], ++alive;
+            const std::vector<Piece> pieces = DebrisState::Find().Read(0);
+            for (size_t i = 0; i < pieces.size(); ++i)
+                if (pieces[i].life() > 0.0f && !pieces[i].spawned()) gained += pieces[i].s[0][3] - spawnVy[i], ++alive;
             ASSERT_GT(alive, 0);
-            EXPECT_GT(sum / float(alive), 0.05f) << "on average the pieces climb";
+            EXPECT_GT(gained / float(alive), 0.05f) << "the pieces climb";
         }
         CloseProbe();
     }
@@ -582,13 +589,15 @@ TEST_F(DebrisTest, WithTheMotionFeatureDripsFallOnlyWhereTheHistoryShowsMotion) 
 
 // Two instances in one context share the debris source target, each filling
 // and consuming it within its own frame: each shows its own picture, keeps
-// its own pieces, and one leaving does not take the target from the other.
+// its own pieces, one leaving does not take the target from the other, and
+// the last leaves no GL object behind.
 TEST_F(DebrisTest, TwoInstancesShareTheSourceTargetAndKeepTheirOwnPieces) {
     OpenProbe();
     ASSERT_TRUE(probe_);
     host::Session& session = probe_->session();
     const host::Instance first = session.instance(), second = session.AddInstance();
     ASSERT_TRUE(second);
+    const testsupport::GLObjects beforeFrames = testsupport::GLObjects::Snapshot();
     host::Plugin& plugin = session.plugin();
     auto set = [&](host::Instance instance, const std::string& name, float value) {
         for (uint32_t i = 0; i < plugin.ParameterCount(); ++i)
@@ -636,6 +645,8 @@ TEST_F(DebrisTest, TwoInstancesShareTheSourceTargetAndKeepTheirOwnPieces) {
         expectStill("after the first left");
     }
     EXPECT_TRUE(DebrisState::Find().Exists());
+    ASSERT_TRUE(session.RemoveInstance(second));
+    EXPECT_EQ(testsupport::GLObjects::Snapshot().Beyond(beforeFrames), "") << "left alive after the last instance";
 }
 
 // Pieces put where the test wants them over a picture whose left half is
@@ -769,7 +780,8 @@ TEST_F(DebrisTest, RenderSizeChangeKeepsPiecesAndHalfScaleFillsTheViewport) {
 
 // A full pool for the render: pieces on the borders of the 16-pixel screen
 // tiles (every 0.1 across at 160 pixels), beside them, off every side, low
-// over the floor, near and far, young and old, still and fast.
+// over the floor, near and far, young and old, still and fast, some on top
+// of each other.
 std::vector<Piece> FullPool() {
     std::vector<Piece> pool(96);
     uint32_t random = 7u;
@@ -786,6 +798,11 @@ std::vector<Piece> FullPool() {
         p.s[2][1] = next() * 97.0f;
         p.s[3] = {(next() - 0.5f) * 1.6f, 0.0f, next() * 3.0f, (next() - 0.5f) * 4.0f};
         pool[size_t(i)] = p;
+    }
+    // Pairs 24 or more apart on the same spot, so the layers show the order of the visit.
+    for (size_t i = 48; i < 60; ++i) {
+        pool[i].s[0] = pool[i - 48].s[0];
+        pool[i].s[3][0] = pool[i - 48].s[3][0];
     }
     return pool;
 }
