@@ -4,9 +4,9 @@
 // entry points (this program exports them), counts what the plug-in calls
 // while frames run, and fails when a forbidden call shows up.
 #include "bench/bench_session.h"
+#include "bench/debris_pool.h"
 #include "host/gl_api.h"
 #include "host/session.h"
-#include "tests/support/debris_state.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +17,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -146,23 +145,6 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-// All 96 pieces alive for good, spread over the picture at the body's depth:
-// the render draw's worst case.
-void FillDebrisPool() {
-    const testsupport::DebrisState debris = testsupport::DebrisState::Find();
-    if (!debris.Exists()) return;
-    std::vector<testsupport::Piece> pieces(96);
-    for (int i = 0; i < 96; ++i) {
-        testsupport::Piece& p = pieces[size_t(i)];
-        p.s[0] = {(float(i % 12) + 0.5f) / 12.0f, (float(i / 12) + 0.5f) / 8.0f, 0.05f, 0.0f};
-        p.s[1] = {1.0f, 0.0f, 0.0f, 1.0f};
-        p.s[2] = {0.03f, float(i) * 1.01f, 0.0f, 1.0e6f};
-        p.s[3] = {0.0f, 0.0f, 0.3f, 0.0f};
-    }
-    // The frame count so far is odd (3), so side 1 is read next.
-    debris.Write(1, pieces);
-}
-
 // Frames of an open session with the counters of forbidden calls per frame
 // (all must stay 0); `debrisPool` fills the debris pool after the warm-up.
 void CountFrames(benchmark::State& state, host::Session& session, host::FrameSettings& frame,
@@ -174,7 +156,7 @@ void CountFrames(benchmark::State& state, host::Session& session, host::FrameSet
         frame.time = t += 1.0 / 60.0;
         session.RenderFrame(frame);
     }
-    if (debrisPool) FillDebrisPool();
+    if (debrisPool) bench::FillDebrisPool();  // the frame count so far is odd (3)
     glFinish();
 
     g_pluginAllocations = g_uniformLookups = g_readBacks = g_queryWaits = g_stateQueries = 0;
