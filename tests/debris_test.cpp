@@ -597,6 +597,7 @@ TEST_F(DebrisTest, TwoInstancesShareTheSourceTargetAndKeepTheirOwnPieces) {
     host::Session& session = probe_->session();
     const host::Instance first = session.instance(), second = session.AddInstance();
     ASSERT_TRUE(second);
+    ASSERT_TRUE(session.SetInputPicture(HalfRed()));  // the host's input texture exists from here on
     const testsupport::GLObjects beforeFrames = testsupport::GLObjects::Snapshot();
     host::Plugin& plugin = session.plugin();
     auto set = [&](host::Instance instance, const std::string& name, float value) {
@@ -692,6 +693,30 @@ TEST_F(DebrisRenderTest, PiecesAtTheBodysDepthHideBehindItsOutputAndNearOnesPass
     // Far from every piece and above the floor: the effect's own output.
     EXPECT_EQ(out_.At(8, 80), kRed);
     EXPECT_EQ(out_.At(150, 80), kClear);
+}
+
+// A piece with a higher index lies over the earlier ones of its layer, also
+// across the 24-piece words the render visits them in: two droplets on one
+// spot, one dark and one bright (their phase sets it), take the colour of
+// whichever has the higher index.
+TEST_F(DebrisRenderTest, HigherIndexLiesOverTheLowerOnes) {
+    Piece dark = At(0.75f, 0.6f, 0.0f), bright = dark;
+    dark.s[2][1] = 0.0f;       // shade 0.72
+    bright.s[2][1] = 0.2839f;  // shade 1.22
+    auto red = [&](const Piece& low, const Piece& high) {
+        std::vector<Piece> placed(31);
+        placed[0] = low;
+        placed[30] = high;
+        Place(kWater, placed);
+        const float r = Centre(dark)[0];
+        CloseProbe();
+        return r;
+    };
+    const float darkPair = red(dark, dark), brightPair = red(bright, bright);
+    ASSERT_GT(brightPair - darkPair, 0.1f) << "the two shades tell apart";
+    const float darkOnTop = red(bright, dark), brightOnTop = red(dark, bright);
+    EXPECT_LT(std::fabs(darkOnTop - darkPair), std::fabs(darkOnTop - brightPair)) << darkOnTop;
+    EXPECT_LT(std::fabs(brightOnTop - brightPair), std::fabs(brightOnTop - darkPair)) << brightOnTop;
 }
 
 // Light and Sparks only add glow: nothing over opaque output changes, and
