@@ -486,47 +486,55 @@ TEST_F(DebrisTest, BodyCollisionScalesRestitutionAndFrictionByCollide) {
 
 // Gravity is drawn at spawn: weak (0.02 to 0.14) for a row's mG in [0, 0.5),
 // else mG times 0.8 to 1.2, so Gas Fire's negative mG makes its pieces rise.
-TEST_F(DebrisTest, SpawnDrawsEachMaterialsGravityAndGasFireRises) {
-    const struct {
-        int material;
-        float lo, hi;
-    } cases[] = {{kFragment, 0.02f, 0.14f},
-                 {kLight, 0.02f, 0.14f},
-                 {kSolid, 4.9f * 0.8f, 4.9f * 1.2f},
-                 {kGasFire, -0.9f * 1.2f, -0.9f * 0.8f}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(kMaterialNames[c.material]);
-        OpenProbe();
-        ASSERT_TRUE(probe_);
-        SetMaterial(c.material);
-        int spawned = 0;
-        std::vector<float> spawnVy(96, 0.0f);
-        for (int frame = 0; frame < 30; ++frame) {
-            ASSERT_TRUE(MovingDiscFrame(frame));
-            const std::vector<Piece> pieces = DebrisState::Find().Read((frame + 1) % 2);
-            for (size_t i = 0; i < pieces.size(); ++i) {
-                const Piece& p = pieces[i];
-                if (!p.spawned()) continue;
-                ++spawned;
-                spawnVy[i] = p.s[0][3];
-                EXPECT_GE(p.s[1][1], c.lo - 1e-5f);
-                EXPECT_LE(p.s[1][1], c.hi + 1e-5f);
-            }
+// One material per test: each opens its own session and runs 30 frames.
+struct GravityCase {
+    int material;
+    float lo, hi;
+};
+class DebrisGravityTest : public DebrisTest, public ::testing::WithParamInterface<GravityCase> {};
+
+TEST_P(DebrisGravityTest, SpawnDrawsEachMaterialsGravityAndGasFireRises) {
+    const GravityCase c = GetParam();
+    SCOPED_TRACE(kMaterialNames[c.material]);
+    OpenProbe();
+    ASSERT_TRUE(probe_);
+    SetMaterial(c.material);
+    int spawned = 0;
+    std::vector<float> spawnVy(96, 0.0f);
+    for (int frame = 0; frame < 30; ++frame) {
+        ASSERT_TRUE(MovingDiscFrame(frame));
+        const std::vector<Piece> pieces = DebrisState::Find().Read((frame + 1) % 2);
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const Piece& p = pieces[i];
+            if (!p.spawned()) continue;
+            ++spawned;
+            spawnVy[i] = p.s[0][3];
+            EXPECT_GE(p.s[1][1], c.lo - 1e-5f);
+            EXPECT_LE(p.s[1][1], c.hi + 1e-5f);
         }
-        EXPECT_GT(spawned, 0);
-        if (c.material == kGasFire) {
-            // Since its spawn, each piece has gained upward speed, on average over the turbulence.
-            float gained = 0.0f;
-            int alive = 0;
-            const std::vector<Piece> pieces = DebrisState::Find().Read(0);
-            for (size_t i = 0; i < pieces.size(); ++i)
-                if (pieces[i].life() > 0.0f && !pieces[i].spawned()) gained += pieces[i].s[0][3] - spawnVy[i], ++alive;
-            ASSERT_GT(alive, 0);
-            EXPECT_GT(gained / float(alive), 0.05f) << "the pieces climb";
-        }
-        CloseProbe();
+    }
+    EXPECT_GT(spawned, 0);
+    if (c.material == kGasFire) {
+        // Since its spawn, each piece has gained upward speed, on average over the turbulence.
+        float gained = 0.0f;
+        int alive = 0;
+        const std::vector<Piece> pieces = DebrisState::Find().Read(0);
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (pieces[i].life() > 0.0f && !pieces[i].spawned()) gained += pieces[i].s[0][3] - spawnVy[i], ++alive;
+        ASSERT_GT(alive, 0);
+        EXPECT_GT(gained / float(alive), 0.05f) << "the pieces climb";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Materials, DebrisGravityTest,
+                         ::testing::Values(GravityCase{kFragment, 0.02f, 0.14f}, GravityCase{kLight, 0.02f, 0.14f},
+                                           GravityCase{kSolid, 4.9f * 0.8f, 4.9f * 1.2f},
+                                           GravityCase{kGasFire, -0.9f * 1.2f, -0.9f * 0.8f}),
+                         [](const ::testing::TestParamInfo<GravityCase>& info) {
+                             std::string name = kMaterialNames[info.param.material];
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name;
+                         });
 
 // The first debris frame counts 1, so its seed is 1.61803: the pieces that
 // spawn in it are those whose try draw h21(i, seed) passes, and they carry
