@@ -844,7 +844,9 @@ std::vector<Piece> FullPool() {
 // the bins' target cannot be made it visits all 96. Both give the same
 // picture within 1/255 for a full pool over a moving figure, material by
 // material: a piece that reaches a pixel and is not visited shows.
-TEST_F(DebrisTest, BinnedRenderMatchesVisitingEveryPiece) {
+class DebrisBinsTest : public DebrisTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DebrisBinsTest, BinnedRenderMatchesVisitingEveryPiece) {
     if (!testsupport::TextureFaultsAvailable()) GTEST_SKIP() << "no driver interposition here";
     const int columns = (kW + 15) / 16, rows = (kH + 15) / 16;
     auto run = [&](int material, bool bins) {
@@ -864,8 +866,8 @@ TEST_F(DebrisTest, BinnedRenderMatchesVisitingEveryPiece) {
         CloseProbe();
         return frames;
     };
-    for (int material : {kFragment, kLeafPaper, kWater, kGasFire, kSparks, kDigital}) {
-        SCOPED_TRACE(kMaterialNames[material]);
+    {
+        const int material = GetParam();
         const std::vector<Pixels> binned = run(material, true), every = run(material, false);
         ASSERT_EQ(binned.size(), every.size());
         for (size_t f = 0; f < binned.size(); ++f) {
@@ -886,6 +888,14 @@ TEST_F(DebrisTest, BinnedRenderMatchesVisitingEveryPiece) {
         EXPECT_GT(drawn, 200);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Materials, DebrisBinsTest,
+                         ::testing::Values(kFragment, kLeafPaper, kWater, kGasFire, kSparks, kDigital),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name = kMaterialNames[info.param];
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name;
+                         });
 
 // A debris program that does not compile leaves the effect drawing without
 // debris, and is not compiled again; a new instance starts afresh.
