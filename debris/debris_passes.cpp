@@ -43,16 +43,20 @@ void SendMaterial(const GLint* locations, const DebrisMaterial& row, float colli
     glUniform1i(locations[kShapeSlot], row.mShape);
 }
 
+// Screen tiles across a viewport side, fractional for a partial last tile.
+float BinCells(int pixels) { return static_cast<float>(pixels) / static_cast<float>(kDebrisBinTile); }
+
 }  // namespace
 
 static_assert(kFloatFieldCount + 1 == 23, "a material has 23 fields");
 
 bool DebrisPasses::CompilePrograms() {
-    if (update_.IsMade() && render_.IsMade() && atlas_.IsMade()) return true;
+    if (update_.IsMade() && render_.IsMade() && atlas_.IsMade() && bin_.IsMade()) return true;
     // A failed program stays failed until Release: a broken driver would fail every frame.
     if (!CompileOnFirstUse(update_, kDebrisUpdateFS, DebrisUpdateUnits::kList) ||
         !CompileOnFirstUse(render_, kDebrisRenderFS, DebrisRenderUnits::kList) ||
-        !CompileOnFirstUse(atlas_, kDebrisAtlasFS, DebrisAtlasUnits::kList))
+        !CompileOnFirstUse(atlas_, kDebrisAtlasFS, DebrisAtlasUnits::kList) ||
+        !CompileOnFirstUse(bin_, kDebrisBinFS, DebrisBinUnits::kList))
         return false;
     updateLoc_.useMotion = update_.Location("useMotion");
     updateLoc_.dt = update_.Location("dt");
@@ -67,7 +71,13 @@ bool DebrisPasses::CompilePrograms() {
     renderLoc_.aspect = render_.Location("aspect");
     renderLoc_.ptime = render_.Location("ptime");
     renderLoc_.lastDt = render_.Location("lastDt");
+    renderLoc_.useBins = render_.Location("useBins");
+    renderLoc_.binCells = render_.Location("binCells");
     ResolveMaterial(render_, renderLoc_.material);
+    binLoc_.aspect = bin_.Location("aspect");
+    binLoc_.lastDt = bin_.Location("lastDt");
+    binLoc_.binCells = bin_.Location("binCells");
+    ResolveMaterial(bin_, binLoc_.material);
     return true;
 }
 
@@ -158,6 +168,7 @@ void DebrisPasses::Run(FrameContext& frame) {
     }
 
     index_ = write;
+    const bool binned = BinPieces(frame, row, aspect);
 
     // The host's framebuffer is bound again; this draw scales the render size
     // to the host viewport and writes the complete picture.
@@ -170,11 +181,36 @@ void DebrisPasses::Run(FrameContext& frame) {
     ffglex::ScopedSamplerBinding s1(TextureUnit(U::kS1), state_[index_][1].Texture());
     ffglex::ScopedSamplerBinding s2(TextureUnit(U::kS2), state_[index_][2].Texture());
     ffglex::ScopedSamplerBinding s3(TextureUnit(U::kS3), state_[index_][3].Texture());
+    ffglex::ScopedSamplerBinding bins(TextureUnit(U::kBins), binned ? bins_.Texture() : 0u);
     glUniform1f(renderLoc_.aspect, aspect);
     glUniform1f(renderLoc_.ptime, clock_);
     glUniform1f(renderLoc_.lastDt, frame.dt);
+    glUniform1f(renderLoc_.useBins, binned ? 1.0f : 0.0f);
+    glUniform2f(renderLoc_.binCells, BinCells(frame.host.viewport[2]), BinCells(frame.host.viewport[3]));
     SendMaterial(renderLoc_.material, row, collide);
     frame.quad->Draw();
+}
+
+bool DebrisPasses::BinPieces(const FrameContext& frame, const DebrisMaterial& row, float aspect) {
+    const int width = frame.host.viewport[2], height = frame.host.viewport[3];
+    if (width <= 0 || height <= 0) return false;
+    const int columns = (width + kDebrisBinTile - 1) / kDebrisBinTile, rows = (height + kDebrisBinTile - 1) / kDebrisBinTile;
+    // Every texel is written each frame, so a new target needs no clear.
+    if ((bins_.Width() != columns || bins_.Height() != rows || !bins_.IsMade()) &&
+        !bins_.Create(columns, rows, GL_RGBA32F))
+        return false;
+    using U = DebrisBinUnits;
+    ScopedPass pass(bins_, bin_, frame.host);
+    ffglex::ScopedSamplerBinding s0(TextureUnit(U::kS0), state_[index_][0].Texture());
+    ffglex::ScopedSamplerBinding s1(TextureUnit(U::kS1), state_[index_][1].Texture());
+    ffglex::ScopedSamplerBinding s2(TextureUnit(U::kS2), state_[index_][2].Texture());
+    ffglex::ScopedSamplerBinding s3(TextureUnit(U::kS3), state_[index_][3].Texture());
+    glUniform1f(binLoc_.aspect, aspect);
+    glUniform1f(binLoc_.lastDt, frame.dt);
+    glUniform2f(binLoc_.binCells, BinCells(width), BinCells(height));
+    SendMaterial(binLoc_.material, row, 1.0f);
+    frame.quad->Draw();
+    return true;
 }
 
 void DebrisPasses::ReleaseTextures() {
@@ -188,8 +224,10 @@ void DebrisPasses::Release() {
     update_.Release();
     render_.Release();
     atlas_.Release();
+    bin_.Release();
     source_.Release();
     ReleaseTextures();
+    bins_.Release();
     width_ = height_ = 0;
 }
 

@@ -44,6 +44,9 @@ private:
     bool CompilePrograms();
     bool MakeTextures(const HostBinding& host);
     void ReleaseTextures();
+    // Fills the screen-tile bins for the render; false (the render then
+    // visits every piece) when their target cannot be made.
+    bool BinPieces(const FrameContext& frame, const DebrisMaterial& row, float aspect);
 
     static constexpr int kMaterialFields = 23;
     struct UpdateLocations {
@@ -53,17 +56,22 @@ private:
     struct AtlasLocations {
         GLint aspect = -1;
     };
+    struct BinLocations {
+        GLint aspect = -1, lastDt = -1, binCells = -1;
+        GLint material[kMaterialFields];
+    };
     struct RenderLocations {
-        GLint aspect = -1, ptime = -1, lastDt = -1;
+        GLint aspect = -1, ptime = -1, lastDt = -1, useBins = -1, binCells = -1;
         GLint material[kMaterialFields];
     };
 
     bool motionField_ = false;
     int autoMaterial_ = 0;
 
-    ffglex::Shader update_, render_, atlas_;
+    ffglex::Shader update_, render_, atlas_, bin_;
     UpdateLocations updateLoc_{};
     AtlasLocations atlasLoc_{};
+    BinLocations binLoc_{};
     RenderLocations renderLoc_{};
 
     SharedTargetSlot source_;
@@ -71,6 +79,8 @@ private:
     ffglex::RenderTarget state_[2][4];
     ffglex::RenderTarget atlasSide_[2];
     int index_ = 0;
+    // One texel per screen tile of the host viewport, rebuilt every frame.
+    ffglex::RenderTarget bins_;
 
     int width_ = 0, height_ = 0;
     uint32_t frameCounter_ = 0;

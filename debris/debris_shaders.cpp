@@ -252,6 +252,76 @@ void main()
 }
 )";
 
+const char* const kDebrisBinFS = R"(#version 410 core
+uniform sampler2D s0Tex;
+uniform sampler2D s1Tex;
+uniform sampler2D s2Tex;
+uniform sampler2D s3Tex;
+uniform float aspect;
+uniform float lastDt;
+uniform float mStretch, mExpand, mFlutA;
+uniform vec2 binCells;
+in vec2 uv;
+out vec4 fragColor;
+
+// Squared distance from p to the box lo..hi, 0 inside it.
+float boxDistance2( vec2 p, vec2 lo, vec2 hi )
+{
+	vec2 d = max( max( lo - p, p - hi ), 0.0 );
+	return dot( d, d );
+}
+
+void main()
+{
+	// This texel's screen tile in P space, one render pixel wider on every
+	// side: the render finds a pixel's tile in float and may round across.
+	vec2 tile = floor( gl_FragCoord.xy );
+	vec2 pixel = 1.0 / ( binCells * 16.0 );
+	vec2 lo = tile / binCells - pixel;
+	vec2 hi = ( tile + 1.0 ) / binCells + pixel;
+	vec2 loP = vec2( lo.x * aspect, lo.y );
+	vec2 hiP = vec2( hi.x * aspect, hi.y );
+	vec2 C = vec2( aspect * 0.5, 0.5 );
+
+	uvec4 bins = uvec4( 0u );
+	for( int idx = 0; idx < 96; ++idx )
+	{
+		// Free pieces draw nothing and cast no shadow (a NaN life is drawn, as the render does).
+		vec4 s1 = texelFetch( s1Tex, ivec2( idx, 0 ), 0 );
+		if( s1.x <= 0.0 )
+			continue;
+		vec4 s0 = texelFetch( s0Tex, ivec2( idx, 0 ), 0 );
+		vec4 s2 = texelFetch( s2Tex, ivec2( idx, 0 ), 0 );
+		vec4 s3 = texelFetch( s3Tex, ivec2( idx, 0 ), 0 );
+
+		// The render's reach circle, a little larger so rounding never drops a piece.
+		float persp = 2.0 / max( 2.0 + s3.x, 0.35 );
+		vec2 cp = C + ( vec2( s0.x * aspect, s0.y ) - C ) * persp;
+		float spd = length( vec2( s0.z * aspect, s0.w ) * persp );
+		float sz0 = s2.x * persp;
+		float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+		float reach = ext * 1.001 + 1e-5;
+		bool hit = !( boxDistance2( cp, loP, hiP ) > reach * reach );
+
+		// The floor shadow, only as far as its weight could still show in
+		// 8 bits: peak * exp(-q / w) >= 1/510 within q <= w * log(510 * peak).
+		float hgt = s0.y - 0.03;
+		if( !hit && lo.y < 0.08 && s1.x >= 0.001 && hgt < 0.2 )
+		{
+			float peak = exp( -max( hgt, 0.0 ) * 12.0 ) * 0.5;
+			float w = max( sz0 * sz0 * 2.0, 1e-6 );
+			float qMax = w * log( peak * 510.0 );
+			vec2 d = max( max( loP - vec2( cp.x, 0.03 ), vec2( cp.x, 0.03 ) - hiP ), 0.0 );
+			hit = !( d.x * d.x + 25.0 * d.y * d.y > qMax * 1.001 + 1e-7 );
+		}
+
+		if( hit )
+			bins[idx / 24] |= 1u << uint( idx % 24 );
+	}
+	fragColor = vec4( bins );
+}
+)";
+
 const char* const kDebrisRenderFS = R"(#version 410 core
 uniform sampler2D fxTex;
 uniform sampler2D atlasTex;
@@ -259,6 +329,9 @@ uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
+uniform sampler2D binTex;
+uniform float useBins;
+uniform vec2 binCells;
 uniform float aspect;
 uniform float ptime;
 uniform float mLife;
@@ -289,253 +362,271 @@ vec4 atlasAt( vec2 tile, vec2 t ) { return texture( atlasTex, ( tile + t ) / vec
 
 float maxOf( vec3 v ) { return max( max( v.r, v.g ), v.b ); }
 
+// What the pieces add to this pixel, in index order: the layers in front of
+// and behind the effect, their glow, and the strongest floor shadow.
+vec4 front = vec4( 0.0 );
+vec4 back = vec4( 0.0 );
+vec3 glowF = vec3( 0.0 );
+vec3 glowB = vec3( 0.0 );
+float floorShadow = 0.0;
+
+void drawPiece( int idx, vec2 P, bool shiny )
+{
+	vec2 C = vec2( aspect * 0.5, 0.5 );
+	float i = float( idx );
+	vec4 s0 = texelFetch( s0Tex, ivec2( idx, 0 ), 0 );
+	vec4 s2 = texelFetch( s2Tex, ivec2( idx, 0 ), 0 );
+	vec4 s3 = texelFetch( s3Tex, ivec2( idx, 0 ), 0 );
+	float z = s3.x;
+
+	// Pinhole camera two picture heights in front of the picture.
+	float persp = 2.0 / max( 2.0 + z, 0.35 );
+	vec2 cp = C + ( vec2( s0.x * aspect, s0.y ) - C ) * persp;
+	vec2 vP = vec2( s0.z * aspect, s0.w ) * persp;
+	float spd = length( vP );
+	float sz0 = s2.x * persp;
+	float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+	vec2 dp0 = P - cp;
+
+	// Contact shadow on the floor, whether or not the piece reaches this pixel.
+	if( uv.y < 0.08 )
+	{
+		float hgt = s0.y - 0.03;
+		if( hgt < 0.2 )
+		{
+			float s = texelFetch( s1Tex, ivec2( idx, 0 ), 0 ).x >= 0.001 ? 1.0 : 0.0;
+			vec2 sp = vec2( P.x - cp.x, ( P.y - 0.03 ) * 5.0 );
+			floorShadow = max( floorShadow, exp( -dot( sp, sp ) / max( sz0 * sz0 * 2.0, 1e-6 ) ) * exp( -max( hgt, 0.0 ) * 12.0 ) * s * 0.5 );
+		}
+	}
+
+	if( dot( dp0, dp0 ) > ext * ext )
+		return;
+	vec4 s1 = texelFetch( s1Tex, ivec2( idx, 0 ), 0 );
+	float life = s1.x;
+	if( life <= 0.0 )
+		return;
+
+	float age = ( 1.0 - life ) * mLife;
+	float ph = s2.y;
+	float endB = 1.0 - smoothstep( 0.0, 0.5, life );
+	float sz = sz0 * ( 1.0 + mExpand * ( 1.0 - life ) ) * ( 1.0 + 0.35 * endB );
+
+	vec2 fl = vec2( mFlutA / max( mFlutW, 0.001 ) * sin( mFlutW * age + ph ), 0.0 ) * persp;
+	vec2 dp = dp0 - fl;
+
+	// One frame of shutter, stretched along the travel.
+	float blurLen = spd * lastDt * 0.5 / max( sz, 0.0001 );
+	if( spd > 0.0001 && mShape != 3 && mShape != 6 )
+	{
+		vec2 e = vP / spd;
+		dp = dp - e * dot( dp, e ) * ( 1.0 - 1.0 / ( 1.0 + blurLen ) );
+	}
+
+	if( mQuant > 0.5 )
+	{
+		float q = max( sz, 0.004 );
+		dp = P - ( floor( cp / q ) + 0.5 ) * q;
+	}
+
+	float ang = s1.z + ( mFlutW > 0.0 ? 0.7 * sin( mFlutW * age + ph * 1.3 ) : 0.0 );
+	float tilt = s3.z + ( mFlutW > 0.0 ? 0.9 * sin( mFlutW * 0.7 * age + ph ) : 0.0 );
+	float ct = cos( tilt );
+	float fore = max( abs( ct ), mShape == 2 ? 0.38 : 0.2 );
+
+	float ca = cos( ang );
+	float sa = sin( ang );
+	vec2 l = vec2( ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y ) / sz;
+	vec2 lf = vec2( l.x / fore, l.y );
+
+	vec3 n = normalize( vec3( ca * sin( tilt ), sa * sin( tilt ), ct ) );
+	float dif = abs( dot( n, Lk ) );
+	float backside = ct < 0.0 ? 0.62 : 1.0;
+	vec2 ex = vec2( 0.05 / aspect, 0.0 );
+	vec2 ey = vec2( 0.0, 0.05 );
+	vec4 envS = texture( fxTex, uv + ex ) + texture( fxTex, uv - ex ) + texture( fxTex, uv + ey ) + texture( fxTex, uv - ey );
+	vec3 env = unpm( envS / 4.0, vec3( 0.0 ) ) * min( envS.a / 4.0 + 0.15, 1.0 );
+
+	vec2 tile = vec2( float( idx % 12 ), float( idx / 12 ) );
+	vec2 tuv = clamp( lf * 0.5 + 0.5, 0.02, 0.98 );
+
+	float m = 0.0;
+	vec4 c = vec4( 0.0 );
+	float emissive = 0.0;
+	float thick = 0.0;
+	float r = length( lf );
+
+	if( mShape == 0 )
+	{
+		// Irregular chunk.
+		float th = satan( lf.y, lf.x );
+		float rr = 0.72 + 0.14 * sin( th * 3.0 + ph ) + 0.08 * sin( th * 5.0 + ph * 1.7 );
+		m = 1.0 - smoothstep( rr - 0.06, rr, r );
+		thick = smoothstep( rr - 0.12 - ( 1.0 - fore ) * 0.25, rr - 0.04, r ) * 0.35;
+		c = atlasAt( tile, tuv );
+	}
+	else if( mShape == 1 )
+	{
+		// Polygon shard with 3, 4 or 5 sides and a polished cut edge.
+		float nn = 3.0 + floor( fract( ph * 0.37 ) * 3.0 );
+		float th = satan( lf.y, lf.x ) + ph;
+		float rp = cos( 3.14159 / nn ) / cos( mod( th, 6.28318 / nn ) - 3.14159 / nn );
+		m = 1.0 - smoothstep( 0.82 * rp - 0.03, 0.82 * rp, r );
+		thick = smoothstep( 0.82 * rp - 0.1 - ( 1.0 - fore ) * 0.35, 0.82 * rp - 0.02, r );
+		c = atlasAt( tile, tuv );
+		c.rgb += 0.3 * thick * c.a;
+	}
+	else if( mShape == 2 )
+	{
+		// Leaf with a midrib, one half darker.
+		float w = 0.42 * pow( max( 1.0 - lf.y * lf.y, 0.0 ), 0.7 );
+		m = abs( lf.y ) <= 1.0 ? 1.0 - smoothstep( w - 0.05, w, abs( lf.x ) ) : 0.0;
+		thick = smoothstep( w - 0.1, w - 0.02, abs( lf.x ) ) * 0.25;
+		c = atlasAt( tile, tuv );
+		c.rgb *= 0.85 + 0.3 * smoothstep( -0.4, 0.4, lf.x );
+		c.rgb += vec3( 0.12, 0.14, 0.05 ) * exp( -lf.x * lf.x * 90.0 ) * c.a;
+	}
+	else if( mShape == 3 )
+	{
+		// Droplet: a clear sphere stretched along its travel.
+		vec2 e = spd > 0.0001 ? vP / spd : vec2( 0.0, -1.0 );
+		vec2 q = vec2( dot( dp, e ), e.x * dp.y - e.y * dp.x ) / sz;
+		q.x = q.x / ( 1.0 + mStretch * spd * 8.0 + blurLen );
+		m = 1.0 - smoothstep( 0.85, 1.0, length( q ) );
+		c = atlasAt( tile, vec2( 0.5 ) );
+		vec3 body = unpm( c, vec3( 0.6 ) );
+		vec3 nd = vec3( q * 0.9, sqrt( max( 1.0 - dot( q, q ) * 0.81, 0.0 ) ) );
+		float rim = 1.0 - nd.z;
+		float fr = rim * rim * rim;
+		vec3 col = mix( body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr );
+		col += 1.6 * pow( max( reflect( -Lk, nd ).z, 0.0 ), 50.0 );
+		c = vec4( col, 0.85 + 0.15 * fr );
+	}
+	else if( mShape == 4 )
+	{
+		// Cloud puff: three soft lobes rolling around each other.
+		float rot = age * ( 0.6 + 0.4 * fract( ph ) );
+		vec2 o1 = vec2( cos( ph + rot ), sin( ph + rot ) ) * 0.45;
+		vec2 o2 = vec2( cos( ph * 1.7 - rot ), sin( ph * 1.7 - rot ) ) * 0.4;
+		float rl = length( l );
+		m = ( exp( -rl * rl * 2.2 ) + 0.7 * exp( -dot( l - o1, l - o1 ) * 3.0 ) + 0.6 * exp( -dot( l - o2, l - o2 ) * 3.5 ) ) * 0.32;
+		c = atlasAt( tile, clamp( l * 0.15 + 0.5, 0.02, 0.98 ) );
+		c = vec4( unpm( c, vec3( 0.5 ) ), 1.0 );
+		emissive = mAdditive;
+	}
+	else if( mShape == 5 )
+	{
+		// Light glint: a core and a cross of two rays.
+		float rl = length( l );
+		float tw = 0.55 + 0.45 * sin( ptime * ( 14.0 + 10.0 * fract( ph ) ) + ph * 5.0 );
+		m = ( exp( -rl * rl * 14.0 ) + ( exp( -abs( l.x ) * 22.0 ) * exp( -l.y * l.y * 1.5 ) + exp( -abs( l.y ) * 22.0 ) * exp( -l.x * l.x * 1.5 ) ) * 0.5 ) * mix( 1.0, tw, mTwinkle );
+		c = atlasAt( tile, vec2( 0.5 ) );
+		c = vec4( mix( unpm( c, vec3( 1.0 ) ), vec3( 1.0 ), 0.35 ) * 1.6, 1.0 );
+		emissive = 1.0;
+	}
+	else if( mShape == 6 )
+	{
+		// Spark streak: a bright head with a tail, cooling from white to red.
+		vec2 e = spd > 0.0001 ? vP / spd : vec2( 0.0, 1.0 );
+		vec2 q = vec2( dot( dp, e ), e.x * dp.y - e.y * dp.x ) / sz;
+		float len = 1.0 + mStretch * spd * 14.0 + blurLen;
+		float along = clamp( q.x / len, -1.0, 0.3 );
+		m = exp( -q.y * q.y * 6.0 ) * smoothstep( -1.0, -0.2, along ) * ( 1.0 - smoothstep( 0.0, 0.3, q.x / len ) );
+		m *= mix( 1.0, 0.7 + 0.3 * sin( ptime * 30.0 + ph * 7.0 ), mTwinkle );
+		c = atlasAt( tile, vec2( 0.5 ) );
+		float cool = smoothstep( 0.0, 1.0, age / max( mLife, 0.001 ) );
+		c = vec4( mix( mix( unpm( c, vec3( 1.0, 0.7, 0.3 ) ), vec3( 1.0, 0.95, 0.8 ), 0.4 ) * 1.8, vec3( 1.0, 0.35, 0.08 ), cool * 0.6 ), 1.0 );
+		emissive = 1.0;
+	}
+	else if( mShape == 7 )
+	{
+		// Soft grain.
+		m = 1.0 - smoothstep( 0.7, 1.0, length( l ) );
+		c = atlasAt( tile, vec2( 0.5 ) );
+		c = vec4( unpm( c, vec3( 0.7 ) ) * ( 0.8 + 0.4 * h21( i, 3.0 ) ), 1.0 );
+	}
+	else
+	{
+		// Pixel block that blinks off in about 18 % of the 1/15 s slots.
+		if( h21( i, floor( ptime * 15.0 ) ) < 0.18 )
+			return;
+		vec2 lq = dp / sz;
+		float box = max( abs( lq.x ), abs( lq.y ) );
+		m = box <= 0.7 ? 1.0 : 0.0;
+		thick = box >= 0.55 ? 0.4 : 0.0;
+		c = atlasAt( tile, clamp( lq * 0.5 + 0.5, 0.02, 0.98 ) );
+	}
+
+	if( emissive < 0.5 && mShape != 3 )
+	{
+		vec3 alb = unpm( c, vec3( 0.5 ) );
+		float nearFloor = exp( -max( s0.y - 0.03, 0.0 ) * 10.0 );
+		vec3 floorBounce = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env ) * 0.25 * nearFloor;
+		vec3 col = alb * ( 0.34 + 0.8 * dif ) * backside + env * alb * 0.45 + floorBounce * alb;
+		col = mix( col, col * 0.55, thick );
+		if( shiny )
+			col += 0.8 * pow( max( reflect( -Lk, n ).z, 0.0 ), 40.0 );
+		c = vec4( min( col, 1.0 ) * c.a, c.a );
+	}
+
+	c.rgb *= 0.72 + 0.56 * fract( ph * 3.17 );
+	if( mShape == 4 )
+	{
+		float grow = 1.0 + mExpand * ( 1.0 - life );
+		m = m / ( grow * grow );
+	}
+	if( mShape == 5 )
+		m = m + 0.18 / ( 1.0 + dot( l, l ) * 10.0 );
+
+	// The edges melt into a soft blob that fades out.
+	float blob = exp( -dot( lf, lf ) * 1.6 ) * 0.85;
+	m = mix( m, min( m, blob ) + blob * 0.35, endB ) * ( 1.0 - 0.85 * endB );
+
+	float dof = clamp( abs( z ) * 0.35, 0.0, 0.6 );
+	m *= 1.0 - dof * 0.35;
+	if( z > 0.0 )
+		c.rgb *= 1.0 - clamp( z * 0.18, 0.0, 0.45 );
+
+	m *= smoothstep( 0.0, 0.3, life ) / ( 1.0 + blurLen * 0.3 );
+	if( m <= 0.001 )
+		return;
+
+	bool inFront = z < -0.05;
+	if( emissive > 0.0 )
+	{
+		if( inFront )
+			glowF += c.rgb * m * emissive;
+		else
+			glowB += c.rgb * m * emissive;
+		c *= 1.0 - emissive;
+	}
+	c *= m;
+	if( inFront )
+		front = c + front * ( 1.0 - c.a );
+	else
+		back = c + back * ( 1.0 - c.a );
+}
+
 void main()
 {
 	vec4 f = texture( fxTex, uv );
 	bool shiny = mShape == 1 || mShape == 3 || mShape == 8;
 	vec2 P = vec2( uv.x * aspect, uv.y );
-	vec2 C = vec2( aspect * 0.5, 0.5 );
 
-	vec4 front = vec4( 0.0 );
-	vec4 back = vec4( 0.0 );
-	vec3 glowF = vec3( 0.0 );
-	vec3 glowB = vec3( 0.0 );
-	float floorShadow = 0.0;
-
-	for( int idx = 0; idx < 96; ++idx )
+	// The pieces that can reach this pixel's screen tile, 24 to a channel;
+	// without the bins every piece is visited.
+	vec4 bins = vec4( 16777215.0 );
+	if( useBins > 0.5 )
+		bins = texelFetch( binTex, min( ivec2( uv * binCells ), textureSize( binTex, 0 ) - 1 ), 0 );
+	for( int word = 0; word < 4; ++word )
 	{
-		float i = float( idx );
-		vec4 s0 = texelFetch( s0Tex, ivec2( idx, 0 ), 0 );
-		vec4 s2 = texelFetch( s2Tex, ivec2( idx, 0 ), 0 );
-		vec4 s3 = texelFetch( s3Tex, ivec2( idx, 0 ), 0 );
-		float z = s3.x;
-
-		// Pinhole camera two picture heights in front of the picture.
-		float persp = 2.0 / max( 2.0 + z, 0.35 );
-		vec2 cp = C + ( vec2( s0.x * aspect, s0.y ) - C ) * persp;
-		vec2 vP = vec2( s0.z * aspect, s0.w ) * persp;
-		float spd = length( vP );
-		float sz0 = s2.x * persp;
-		float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
-		vec2 dp0 = P - cp;
-
-		// Contact shadow on the floor, whether or not the piece reaches this pixel.
-		if( uv.y < 0.08 )
+		uint bits = uint( bins[word] );
+		while( bits != 0u )
 		{
-			float hgt = s0.y - 0.03;
-			if( hgt < 0.2 )
-			{
-				float s = texelFetch( s1Tex, ivec2( idx, 0 ), 0 ).x >= 0.001 ? 1.0 : 0.0;
-				vec2 sp = vec2( P.x - cp.x, ( P.y - 0.03 ) * 5.0 );
-				floorShadow = max( floorShadow, exp( -dot( sp, sp ) / max( sz0 * sz0 * 2.0, 1e-6 ) ) * exp( -max( hgt, 0.0 ) * 12.0 ) * s * 0.5 );
-			}
+			int bit = findLSB( bits );
+			bits &= bits - 1u;
+			drawPiece( word * 24 + bit, P, shiny );
 		}
-
-		if( dot( dp0, dp0 ) > ext * ext )
-			continue;
-		vec4 s1 = texelFetch( s1Tex, ivec2( idx, 0 ), 0 );
-		float life = s1.x;
-		if( life <= 0.0 )
-			continue;
-
-		float age = ( 1.0 - life ) * mLife;
-		float ph = s2.y;
-		float endB = 1.0 - smoothstep( 0.0, 0.5, life );
-		float sz = sz0 * ( 1.0 + mExpand * ( 1.0 - life ) ) * ( 1.0 + 0.35 * endB );
-
-		vec2 fl = vec2( mFlutA / max( mFlutW, 0.001 ) * sin( mFlutW * age + ph ), 0.0 ) * persp;
-		vec2 dp = dp0 - fl;
-
-		// One frame of shutter, stretched along the travel.
-		float blurLen = spd * lastDt * 0.5 / max( sz, 0.0001 );
-		if( spd > 0.0001 && mShape != 3 && mShape != 6 )
-		{
-			vec2 e = vP / spd;
-			dp = dp - e * dot( dp, e ) * ( 1.0 - 1.0 / ( 1.0 + blurLen ) );
-		}
-
-		if( mQuant > 0.5 )
-		{
-			float q = max( sz, 0.004 );
-			dp = P - ( floor( cp / q ) + 0.5 ) * q;
-		}
-
-		float ang = s1.z + ( mFlutW > 0.0 ? 0.7 * sin( mFlutW * age + ph * 1.3 ) : 0.0 );
-		float tilt = s3.z + ( mFlutW > 0.0 ? 0.9 * sin( mFlutW * 0.7 * age + ph ) : 0.0 );
-		float ct = cos( tilt );
-		float fore = max( abs( ct ), mShape == 2 ? 0.38 : 0.2 );
-
-		float ca = cos( ang );
-		float sa = sin( ang );
-		vec2 l = vec2( ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y ) / sz;
-		vec2 lf = vec2( l.x / fore, l.y );
-
-		vec3 n = normalize( vec3( ca * sin( tilt ), sa * sin( tilt ), ct ) );
-		float dif = abs( dot( n, Lk ) );
-		float backside = ct < 0.0 ? 0.62 : 1.0;
-		vec2 ex = vec2( 0.05 / aspect, 0.0 );
-		vec2 ey = vec2( 0.0, 0.05 );
-		vec4 envS = texture( fxTex, uv + ex ) + texture( fxTex, uv - ex ) + texture( fxTex, uv + ey ) + texture( fxTex, uv - ey );
-		vec3 env = unpm( envS / 4.0, vec3( 0.0 ) ) * min( envS.a / 4.0 + 0.15, 1.0 );
-
-		vec2 tile = vec2( float( idx % 12 ), float( idx / 12 ) );
-		vec2 tuv = clamp( lf * 0.5 + 0.5, 0.02, 0.98 );
-
-		float m = 0.0;
-		vec4 c = vec4( 0.0 );
-		float emissive = 0.0;
-		float thick = 0.0;
-		float r = length( lf );
-
-		if( mShape == 0 )
-		{
-			// Irregular chunk.
-			float th = satan( lf.y, lf.x );
-			float rr = 0.72 + 0.14 * sin( th * 3.0 + ph ) + 0.08 * sin( th * 5.0 + ph * 1.7 );
-			m = 1.0 - smoothstep( rr - 0.06, rr, r );
-			thick = smoothstep( rr - 0.12 - ( 1.0 - fore ) * 0.25, rr - 0.04, r ) * 0.35;
-			c = atlasAt( tile, tuv );
-		}
-		else if( mShape == 1 )
-		{
-			// Polygon shard with 3, 4 or 5 sides and a polished cut edge.
-			float nn = 3.0 + floor( fract( ph * 0.37 ) * 3.0 );
-			float th = satan( lf.y, lf.x ) + ph;
-			float rp = cos( 3.14159 / nn ) / cos( mod( th, 6.28318 / nn ) - 3.14159 / nn );
-			m = 1.0 - smoothstep( 0.82 * rp - 0.03, 0.82 * rp, r );
-			thick = smoothstep( 0.82 * rp - 0.1 - ( 1.0 - fore ) * 0.35, 0.82 * rp - 0.02, r );
-			c = atlasAt( tile, tuv );
-			c.rgb += 0.3 * thick * c.a;
-		}
-		else if( mShape == 2 )
-		{
-			// Leaf with a midrib, one half darker.
-			float w = 0.42 * pow( max( 1.0 - lf.y * lf.y, 0.0 ), 0.7 );
-			m = abs( lf.y ) <= 1.0 ? 1.0 - smoothstep( w - 0.05, w, abs( lf.x ) ) : 0.0;
-			thick = smoothstep( w - 0.1, w - 0.02, abs( lf.x ) ) * 0.25;
-			c = atlasAt( tile, tuv );
-			c.rgb *= 0.85 + 0.3 * smoothstep( -0.4, 0.4, lf.x );
-			c.rgb += vec3( 0.12, 0.14, 0.05 ) * exp( -lf.x * lf.x * 90.0 ) * c.a;
-		}
-		else if( mShape == 3 )
-		{
-			// Droplet: a clear sphere stretched along its travel.
-			vec2 e = spd > 0.0001 ? vP / spd : vec2( 0.0, -1.0 );
-			vec2 q = vec2( dot( dp, e ), e.x * dp.y - e.y * dp.x ) / sz;
-			q.x = q.x / ( 1.0 + mStretch * spd * 8.0 + blurLen );
-			m = 1.0 - smoothstep( 0.85, 1.0, length( q ) );
-			c = atlasAt( tile, vec2( 0.5 ) );
-			vec3 body = unpm( c, vec3( 0.6 ) );
-			vec3 nd = vec3( q * 0.9, sqrt( max( 1.0 - dot( q, q ) * 0.81, 0.0 ) ) );
-			float rim = 1.0 - nd.z;
-			float fr = rim * rim * rim;
-			vec3 col = mix( body * 1.05 + 0.08, env + body * 0.6 + 0.25, fr );
-			col += 1.6 * pow( max( reflect( -Lk, nd ).z, 0.0 ), 50.0 );
-			c = vec4( col, 0.85 + 0.15 * fr );
-		}
-		else if( mShape == 4 )
-		{
-			// Cloud puff: three soft lobes rolling around each other.
-			float rot = age * ( 0.6 + 0.4 * fract( ph ) );
-			vec2 o1 = vec2( cos( ph + rot ), sin( ph + rot ) ) * 0.45;
-			vec2 o2 = vec2( cos( ph * 1.7 - rot ), sin( ph * 1.7 - rot ) ) * 0.4;
-			float rl = length( l );
-			m = ( exp( -rl * rl * 2.2 ) + 0.7 * exp( -dot( l - o1, l - o1 ) * 3.0 ) + 0.6 * exp( -dot( l - o2, l - o2 ) * 3.5 ) ) * 0.32;
-			c = atlasAt( tile, clamp( l * 0.15 + 0.5, 0.02, 0.98 ) );
-			c = vec4( unpm( c, vec3( 0.5 ) ), 1.0 );
-			emissive = mAdditive;
-		}
-		else if( mShape == 5 )
-		{
-			// Light glint: a core and a cross of two rays.
-			float rl = length( l );
-			float tw = 0.55 + 0.45 * sin( ptime * ( 14.0 + 10.0 * fract( ph ) ) + ph * 5.0 );
-			m = ( exp( -rl * rl * 14.0 ) + ( exp( -abs( l.x ) * 22.0 ) * exp( -l.y * l.y * 1.5 ) + exp( -abs( l.y ) * 22.0 ) * exp( -l.x * l.x * 1.5 ) ) * 0.5 ) * mix( 1.0, tw, mTwinkle );
-			c = atlasAt( tile, vec2( 0.5 ) );
-			c = vec4( mix( unpm( c, vec3( 1.0 ) ), vec3( 1.0 ), 0.35 ) * 1.6, 1.0 );
-			emissive = 1.0;
-		}
-		else if( mShape == 6 )
-		{
-			// Spark streak: a bright head with a tail, cooling from white to red.
-			vec2 e = spd > 0.0001 ? vP / spd : vec2( 0.0, 1.0 );
-			vec2 q = vec2( dot( dp, e ), e.x * dp.y - e.y * dp.x ) / sz;
-			float len = 1.0 + mStretch * spd * 14.0 + blurLen;
-			float along = clamp( q.x / len, -1.0, 0.3 );
-			m = exp( -q.y * q.y * 6.0 ) * smoothstep( -1.0, -0.2, along ) * ( 1.0 - smoothstep( 0.0, 0.3, q.x / len ) );
-			m *= mix( 1.0, 0.7 + 0.3 * sin( ptime * 30.0 + ph * 7.0 ), mTwinkle );
-			c = atlasAt( tile, vec2( 0.5 ) );
-			float cool = smoothstep( 0.0, 1.0, age / max( mLife, 0.001 ) );
-			c = vec4( mix( mix( unpm( c, vec3( 1.0, 0.7, 0.3 ) ), vec3( 1.0, 0.95, 0.8 ), 0.4 ) * 1.8, vec3( 1.0, 0.35, 0.08 ), cool * 0.6 ), 1.0 );
-			emissive = 1.0;
-		}
-		else if( mShape == 7 )
-		{
-			// Soft grain.
-			m = 1.0 - smoothstep( 0.7, 1.0, length( l ) );
-			c = atlasAt( tile, vec2( 0.5 ) );
-			c = vec4( unpm( c, vec3( 0.7 ) ) * ( 0.8 + 0.4 * h21( i, 3.0 ) ), 1.0 );
-		}
-		else
-		{
-			// Pixel block that blinks off in about 18 % of the 1/15 s slots.
-			if( h21( i, floor( ptime * 15.0 ) ) < 0.18 )
-				continue;
-			vec2 lq = dp / sz;
-			float box = max( abs( lq.x ), abs( lq.y ) );
-			m = box <= 0.7 ? 1.0 : 0.0;
-			thick = box >= 0.55 ? 0.4 : 0.0;
-			c = atlasAt( tile, clamp( lq * 0.5 + 0.5, 0.02, 0.98 ) );
-		}
-
-		if( emissive < 0.5 && mShape != 3 )
-		{
-			vec3 alb = unpm( c, vec3( 0.5 ) );
-			float nearFloor = exp( -max( s0.y - 0.03, 0.0 ) * 10.0 );
-			vec3 floorBounce = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env ) * 0.25 * nearFloor;
-			vec3 col = alb * ( 0.34 + 0.8 * dif ) * backside + env * alb * 0.45 + floorBounce * alb;
-			col = mix( col, col * 0.55, thick );
-			if( shiny )
-				col += 0.8 * pow( max( reflect( -Lk, n ).z, 0.0 ), 40.0 );
-			c = vec4( min( col, 1.0 ) * c.a, c.a );
-		}
-
-		c.rgb *= 0.72 + 0.56 * fract( ph * 3.17 );
-		if( mShape == 4 )
-		{
-			float grow = 1.0 + mExpand * ( 1.0 - life );
-			m = m / ( grow * grow );
-		}
-		if( mShape == 5 )
-			m = m + 0.18 / ( 1.0 + dot( l, l ) * 10.0 );
-
-		// The edges melt into a soft blob that fades out.
-		float blob = exp( -dot( lf, lf ) * 1.6 ) * 0.85;
-		m = mix( m, min( m, blob ) + blob * 0.35, endB ) * ( 1.0 - 0.85 * endB );
-
-		float dof = clamp( abs( z ) * 0.35, 0.0, 0.6 );
-		m *= 1.0 - dof * 0.35;
-		if( z > 0.0 )
-			c.rgb *= 1.0 - clamp( z * 0.18, 0.0, 0.45 );
-
-		m *= smoothstep( 0.0, 0.3, life ) / ( 1.0 + blurLen * 0.3 );
-		if( m <= 0.001 )
-			continue;
-
-		bool inFront = z < -0.05;
-		if( emissive > 0.0 )
-		{
-			if( inFront )
-				glowF += c.rgb * m * emissive;
-			else
-				glowB += c.rgb * m * emissive;
-			c *= 1.0 - emissive;
-		}
-		c *= m;
-		if( inFront )
-			front = c + front * ( 1.0 - c.a );
-		else
-			back = c + back * ( 1.0 - c.a );
 	}
 
 	vec4 gB = vec4( glowB, clamp( maxOf( glowB ), 0.0, 1.0 ) );

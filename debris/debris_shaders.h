@@ -25,13 +25,25 @@ struct DebrisAtlasUnits {
         {"fxTex", kSource}, {"prevAtlas", kPrevious}, {"s0Tex", kS0}, {"s2Tex", kS2}};
 };
 
-// Draws every piece behind or in front of the effect's output and writes the
-// frame's final premultiplied picture.
+// One texel per 16 x 16 pixel screen tile of the host viewport: which pieces
+// can reach a pixel of the tile (their reach circle, or a floor shadow that
+// still shows in 8 bits), one bit each, 24 pieces to a float channel.
+constexpr int kDebrisBinTile = 16;
+extern const char* const kDebrisBinFS;
+struct DebrisBinUnits {
+    enum : int { kS0 = 0, kS1 = 1, kS2 = 2, kS3 = 3 };
+    static constexpr SamplerUnit kList[] = {{"s0Tex", kS0}, {"s1Tex", kS1}, {"s2Tex", kS2}, {"s3Tex", kS3}};
+};
+
+// Draws the pieces behind or in front of the effect's output and writes the
+// frame's final premultiplied picture. With `useBins` it visits only the
+// pieces of the pixel's tile, otherwise all 96; in index order either way.
 extern const char* const kDebrisRenderFS;
 struct DebrisRenderUnits {
-    enum : int { kSource = 0, kAtlas = 1, kS0 = 2, kS1 = 3, kS2 = 4, kS3 = 5 };
+    enum : int { kSource = 0, kAtlas = 1, kS0 = 2, kS1 = 3, kS2 = 4, kS3 = 5, kBins = 6 };
     static constexpr SamplerUnit kList[] = {{"fxTex", kSource}, {"atlasTex", kAtlas}, {"s0Tex", kS0},
-                                            {"s1Tex", kS1},     {"s2Tex", kS2},       {"s3Tex", kS3}};
+                                            {"s1Tex", kS1},     {"s2Tex", kS2},       {"s3Tex", kS3},
+                                            {"binTex", kBins}};
 };
 
 }  // namespace fx

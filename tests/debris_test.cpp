@@ -4,13 +4,16 @@
 // textures; pictures from a float host framebuffer.
 #include "debris/debris_material.h"
 #include "tests/support/debris_state.h"
+#include "tests/support/gl_objects.h"
 #include "tests/support/probe_session.h"
 #include "tests/support/probe_test.h"
 #include "tests/support/shader_faults.h"
+#include "tests/support/texture_faults.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -26,7 +29,10 @@ constexpr int kW = 160, kH = 90;
 constexpr float kAspect = float(kW) / float(kH);
 
 // Option indices of "Material".
-enum Material { kNone = 0, kAuto = 1, kFragment = 2, kSolid = 3, kWater = 5, kViscous = 6, kLight = 8, kSparks = 9, kSandDust = 10 };
+enum Material {
+    kNone = 0, kAuto = 1, kFragment = 2, kSolid = 3, kLeafPaper = 4, kWater = 5, kViscous = 6, kGasFire = 7, kLight = 8,
+    kSparks = 9, kSandDust = 10, kDigital = 11
+};
 const char* const kMaterialNames[] = {"None",    "Auto",  "Fragment", "Solid", "Leaf Paper", "Water",
                                       "Viscous", "Gas Fire", "Light", "Sparks", "Sand Dust", "Digital"};
 
@@ -51,6 +57,9 @@ host::Image HalfRed() {
     return picture;
 }
 
+const testsupport::Rgba kRed = {1.0f, 0.0f, 0.0f, 1.0f};
+const testsupport::Rgba kClear = {0.0f, 0.0f, 0.0f, 0.0f};
+
 bool SamePixels(const Pixels& a, const Pixels& b) { return a.rgba == b.rgba; }
 
 // Every pixel valid premultiplied: finite, alpha in [0, 1], colour in [0, alpha].
@@ -71,6 +80,18 @@ int Alive(const std::vector<Piece>& pieces) {
     return int(std::count_if(pieces.begin(), pieces.end(), [](const Piece& p) { return p.life() > 0.0f; }));
 }
 
+float Fract(float v) { return v - std::floor(v); }
+
+// The debris hash in float, step by step as the shaders write it. The GPU may
+// differ in the last bits, which the hash magnifies now and then.
+float H21(float a, float b) {
+    float px = Fract(a * 123.34f), py = Fract(b * 456.21f);
+    const float d = px * (px + 45.32f) + py * (py + 45.32f);
+    px += d;
+    py += d;
+    return Fract(px * py);
+}
+
 class DebrisTest : public testsupport::ProbeTest {
 protected:
     // The probe shows the input as its own output; the mask comes from alpha.
@@ -89,6 +110,12 @@ protected:
     // A disc that crosses the picture at `speed` uv per second.
     bool MovingDiscFrame(int frame, float speed = 0.6f) {
         return probe_->Frame(Disc(0.25f + speed * float(frame) / 60.0f, 0.5f, 0.2f));
+    }
+    // Frames 0 to n - 1 of that disc with the debris off; returns n.
+    int MoveWithoutDebris(int n) {
+        SetMaterial(kNone);
+        for (int frame = 0; frame < n; ++frame) EXPECT_TRUE(MovingDiscFrame(frame));
+        return n;
     }
 };
 
@@ -181,9 +208,7 @@ TEST_F(DebrisTest, ShutGateFreezesTheStateAndOpeningContinuesFromIt) {
 TEST_F(DebrisTest, MovingFigureSpawnsOnItsOutlineAndAFigureAtRestDoesNot) {
     OpenProbe();
     ASSERT_TRUE(probe_);
-    SetMaterial(kNone);
-    int frame = 0;
-    for (; frame < 20; ++frame) ASSERT_TRUE(MovingDiscFrame(frame));
+    int frame = MoveWithoutDebris(20);
     SetMaterial(kFragment);
     ASSERT_TRUE(MovingDiscFrame(frame));
     const DebrisState state = DebrisState::Find();
@@ -260,13 +285,21 @@ TEST_F(DebrisTest, StillBodyDripsFromItsUndersideOnlyWithoutTheMotionField) {
     EXPECT_EQ(Alive(DebrisState::Find().Read(0)), 0);
 }
 
-// The live step on the CPU, in float, as the update shader runs it for a
-// piece that meets no body (the picture is empty, so nothing spawns either).
+// Where a piece's position lies inside a body: the body's outward normal
+// there in true proportions, its velocity (0 for a body at rest) and how far
+// the update pushes the piece back out.
+struct BodyContact {
+    float nx, ny, push;
+};
+
+// The live step on the CPU, in float, as the update shader runs it; without a
+// contact the piece meets no body (an empty picture: nothing spawns either).
 struct LiveModel {
     fx::DebrisMaterial m;
     float collide, ground, dt;
+    float aspect = kAspect;
 
-    void Step(Piece& p) const {
+    void Step(Piece& p, const BodyContact* body = nullptr) const {
         float &x = p.s[0][0], &y = p.s[0][1], &vx = p.s[0][2], &vy = p.s[0][3];
         float &life = p.s[1][0], grav = p.s[1][1], &ang = p.s[1][2], &spin = p.s[1][3];
         const float size = p.s[2][0], lifeS = p.s[2][3] > 0.1f ? p.s[2][3] : 1.0f;
@@ -284,6 +317,21 @@ struct LiveModel {
         x += ux * tau * (1.0f - k);
         y += gvy * dt + (uy - gvy) * tau * (1.0f - k);
         const float mCollide = m.mCollide * collide;
+        if (body && mCollide > 0.0f && (1.0f - life) * m.mLife > 0.08f && std::fabs(z) < 0.28f) {
+            const float nx = body->nx, ny = body->ny;
+            const float vrx = vx * aspect, vry = vy;  // relative to a body at rest
+            const float vn = vrx * nx + vry * ny;
+            if (vn < 0.0f) {
+                const float vtx = vrx - vn * nx, vty = vry - vn * ny;
+                const float r = m.mRest * mCollide, fr = m.mFric * mCollide;
+                vx = (-r * vn * nx + vtx * (1.0f - fr)) / aspect;
+                vy = -r * vn * ny + vty * (1.0f - fr);
+                spin += (vtx * ny - vty * nx) * 40.0f * fr;
+                tiltV += std::fabs(vn) * 6.0f * fr;
+            }
+            x += nx / aspect * body->push * mCollide;
+            y += ny * body->push * mCollide;
+        }
         if (ground > 0.5f && mCollide > 0.0f && grav > 0.05f) {
             const float fy = 0.03f + size * 0.5f;
             if (y < fy) {
@@ -380,6 +428,236 @@ TEST_F(DebrisTest, LiveStepMatchesTheModelOverSeveralFrames) {
     }
 }
 
+// Pieces at the body's depth that run into it bounce off its outline: the
+// part of the velocity into the body reversed and scaled by the row's
+// restitution times Collide, the part along it slowed by the friction times
+// Collide and turned into spin and tilt, the piece pushed back out. Young
+// pieces and pieces off the body's depth pass through. The body is the left
+// half of the picture at rest, so its outward normal is (1, 0).
+TEST_F(DebrisTest, BodyCollisionScalesRestitutionAndFrictionByCollide) {
+    const struct {
+        int material;
+        float collide;
+    } cases[] = {{kSolid, 1.0f}, {kSolid, 0.5f}, {kFragment, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(kMaterialNames[c.material]) + " Collide " + std::to_string(c.collide));
+        OpenProbe();
+        ASSERT_TRUE(probe_);
+        SetMaterial(kNone);
+        for (int f = 0; f < 10; ++f) ASSERT_TRUE(probe_->Frame(HalfRed()));
+        SetMaterial(c.material);
+        probe_->Set("Collide", c.collide);
+        ASSERT_TRUE(probe_->Frame(HalfRed()));
+        const DebrisState state = DebrisState::Find();
+        ASSERT_TRUE(state.Exists());
+        std::vector<Piece> pieces = state.Read(1);
+        ASSERT_EQ(Alive(pieces), 0) << "a body at rest throws nothing";
+
+        pieces[0] = MakePiece(0.48f, 0.35f, -0.6f, 0.3f, 0.0f);  // into the body, grazing
+        pieces[1] = MakePiece(0.48f, 0.45f, -0.6f, 0.3f, 0.0f);
+        pieces[1].s[3][0] = 0.3f;                                  // off the body's depth
+        pieces[2] = MakePiece(0.48f, 0.55f, -0.6f, 0.3f, 0.0f);
+        pieces[2].s[1][0] = 0.99f;                                 // too young to collide
+        pieces[3] = MakePiece(0.48f, 0.65f, 0.4f, 0.3f, 0.0f);    // leaving the body: only pushed
+        state.Write(1, pieces);
+        ASSERT_TRUE(probe_->Frame(HalfRed()));
+        const std::vector<Piece> gpu = state.Read(0);
+
+        // The push depends on the mask's small blur there: between its two ends.
+        const LiveModel model{fx::kDebrisMaterials[c.material - 2], c.collide, 1.0f, 1.0f / 60.0f};
+        const BodyContact leastPush{1.0f, 0.0f, 0.004f}, mostPush{1.0f, 0.0f, 0.019f};
+        for (size_t i = 0; i < 4; ++i) {
+            Piece least = pieces[i], most = pieces[i];
+            model.Step(least, &leastPush);
+            model.Step(most, &mostPush);
+            for (int t = 0; t < 4; ++t)
+                for (int k = 0; k < 4; ++k) {
+                    if (t == 0 && k == 0) continue;
+                    EXPECT_NEAR(gpu[i].s[t][k], least.s[t][k], 1e-4f + 1e-4f * std::fabs(least.s[t][k]))
+                        << "piece " << i << " S" << t << "[" << k << "]";
+                }
+            EXPECT_GE(gpu[i].x(), least.x() - 1e-5f) << "piece " << i;
+            EXPECT_LE(gpu[i].x(), most.x() + 1e-5f) << "piece " << i;
+        }
+        EXPECT_GT(gpu[0].s[0][2], 0.0f) << "bounced back out of the body";
+        CloseProbe();
+    }
+}
+
+// Gravity is drawn at spawn: weak (0.02 to 0.14) for a row's mG in [0, 0.5),
+// else mG times 0.8 to 1.2, so Gas Fire's negative mG makes its pieces rise.
+// One material per test: each opens its own session and runs 30 frames.
+struct GravityCase {
+    int material;
+    float lo, hi;
+};
+class DebrisGravityTest : public DebrisTest, public ::testing::WithParamInterface<GravityCase> {};
+
+TEST_P(DebrisGravityTest, SpawnDrawsEachMaterialsGravityAndGasFireRises) {
+    const GravityCase c = GetParam();
+    SCOPED_TRACE(kMaterialNames[c.material]);
+    OpenProbe();
+    ASSERT_TRUE(probe_);
+    SetMaterial(c.material);
+    int spawned = 0;
+    std::vector<float> spawnVy(96, 0.0f);
+    for (int frame = 0; frame < 30; ++frame) {
+        ASSERT_TRUE(MovingDiscFrame(frame));
+        const std::vector<Piece> pieces = DebrisState::Find().Read((frame + 1) % 2);
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const Piece& p = pieces[i];
+            if (!p.spawned()) continue;
+            ++spawned;
+            spawnVy[i] = p.s[0][3];
+            EXPECT_GE(p.s[1][1], c.lo - 1e-5f);
+            EXPECT_LE(p.s[1][1], c.hi + 1e-5f);
+        }
+    }
+    EXPECT_GT(spawned, 0);
+    if (c.material == kGasFire) {
+        // Since its spawn, each piece has gained upward speed, on average over the turbulence.
+        float gained = 0.0f;
+        int alive = 0;
+        const std::vector<Piece> pieces = DebrisState::Find().Read(0);
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (pieces[i].life() > 0.0f && !pieces[i].spawned()) gained += pieces[i].s[0][3] - spawnVy[i], ++alive;
+        ASSERT_GT(alive, 0);
+        EXPECT_GT(gained / float(alive), 0.05f) << "the pieces climb";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Materials, DebrisGravityTest,
+                         ::testing::Values(GravityCase{kFragment, 0.02f, 0.14f}, GravityCase{kLight, 0.02f, 0.14f},
+                                           GravityCase{kSolid, 4.9f * 0.8f, 4.9f * 1.2f},
+                                           GravityCase{kGasFire, -0.9f * 1.2f, -0.9f * 0.8f}),
+                         [](const ::testing::TestParamInfo<GravityCase>& info) {
+                             std::string name = kMaterialNames[info.param.material];
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name;
+                         });
+
+// The first debris frame counts 1, so its seed is 1.61803: the pieces that
+// spawn in it are those whose try draw h21(i, seed) passes, and they carry
+// the phase h21(i, seed + 7) x 97. The CPU hash may miss the GPU's now and
+// then; a wrong seed would miss nearly always.
+TEST_F(DebrisTest, FirstDebrisFrameDrawsWithTheSeedOfCounterOne) {
+    OpenProbe();
+    ASSERT_TRUE(probe_);
+    int frame = MoveWithoutDebris(20);
+    SetMaterial(kFragment, 0.5f);  // tries below 0.5 x 0.6 x 1
+    ASSERT_TRUE(MovingDiscFrame(frame));
+    const float seed = 1.0f * 0.61803f + 1.0f, chance = 0.3f;  // in float, as the plug-in sums it
+    int spawned = 0, tried = 0, phased = 0;
+    const std::vector<Piece> pieces = DebrisState::Find().Read(1);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (!pieces[i].spawned()) continue;
+        ++spawned;
+        tried += H21(float(i), seed) < chance;
+        phased += std::fabs(pieces[i].s[2][1] - H21(float(i), seed + 7.0f) * 97.0f) < 0.05f;
+    }
+    ASSERT_GE(spawned, 8);
+    EXPECT_GE(tried, spawned * 9 / 10);
+    EXPECT_GE(phased, spawned * 9 / 10);
+}
+
+// With the motion feature a still body drips only where the motion field's
+// history is 0.3 or more: just after it stopped, from the outline it left;
+// long after, nowhere. The probe shows the motion field as its opaque
+// output, so the history under a fresh drip is the output there.
+TEST_F(DebrisTest, WithTheMotionFeatureDripsFallOnlyWhereTheHistoryShowsMotion) {
+    OpenProbe();
+    ASSERT_TRUE(probe_);
+    probe_->SetProbe(Probe::kMotion);
+    probe_->Set("Inertia", 0.0f);  // the output shows the field where it lies, undisplaced
+    const int frame = MoveWithoutDebris(20);
+    const host::Image stopped = Disc(0.25f + 0.6f * float(frame - 1) / 60.0f, 0.5f, 0.2f);
+    SetMaterial(kWater);
+    int drips = 0, lateDrips = 0;
+    for (int k = 0; k < 60; ++k) {
+        ASSERT_TRUE(probe_->Frame(stopped));
+        const Pixels out = probe_->Read();
+        for (const Piece& p : DebrisState::Find().Read((k + 1) % 2)) {
+            if (!p.spawned() || p.s[0][2] != 0.0f || p.s[0][3] != -0.05f) continue;
+            ++drips;
+            lateDrips += k >= 50;
+            // The field is sampled at the drip's point, the output at pixel centres: the nearest ones bound it.
+            float history = 0.0f;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = std::clamp(int(p.x() * kW) + dx, 0, kW - 1);
+                    const int y = std::clamp(int(p.y() * kH) + dy, 0, kH - 1);
+                    history = std::max(history, out.At(x, y)[0]);
+                }
+            EXPECT_GE(history, 0.3f - 1.0f / 255.0f) << "a drip at (" << p.x() << ", " << p.y() << ") frame " << k;
+        }
+    }
+    EXPECT_GT(drips, 0) << "just after the stop the outline still shows motion";
+    EXPECT_EQ(lateDrips, 0) << "long at rest";
+}
+
+// Two instances in one context share the debris source target, each filling
+// and consuming it within its own frame: each shows its own picture, keeps
+// its own pieces, one leaving does not take the target from the other, and
+// the last leaves no GL object behind.
+TEST_F(DebrisTest, TwoInstancesShareTheSourceTargetAndKeepTheirOwnPieces) {
+    OpenProbe();
+    ASSERT_TRUE(probe_);
+    host::Session& session = probe_->session();
+    const host::Instance first = session.instance(), second = session.AddInstance();
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(session.SetInputPicture(HalfRed()));  // the host's input texture exists from here on
+    const testsupport::GLObjects beforeFrames = testsupport::GLObjects::Snapshot();
+    host::Plugin& plugin = session.plugin();
+    auto set = [&](host::Instance instance, const std::string& name, float value) {
+        for (uint32_t i = 0; i < plugin.ParameterCount(); ++i)
+            if (const char* n = plugin.ParameterName(i); n && name == n) {
+                session.BindHostState();
+                plugin.SetParameter(instance, i, value);
+                return;
+            }
+        FAIL() << name;
+    };
+    for (host::Instance instance : {first, second}) {
+        set(instance, "Probe", float(Probe::kPicture));
+        set(instance, "Scope", 1.0f);
+        set(instance, "Mask_Source", 0.0f);
+        set(instance, "Edge_Smooth", 0.0f);
+        set(instance, "Material", float(kFragment));
+        set(instance, "Debris", 1.0f);
+    }
+    const host::Image still = HalfRed();
+    auto expectStill = [&](const char* when) {
+        const Pixels out = probe_->Read();
+        for (int y = 0; y < kH; y += 2)
+            for (int x = 0; x < kW; x += 2) {
+                const testsupport::Rgba expected = x < kW / 2 ? kRed : kClear;
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_NEAR(out.At(x, y)[k], expected[k], 1.0f / 255.0f) << when << " (" << x << ", " << y << ")";
+            }
+    };
+    int frame = 0;
+    for (; frame < 24; ++frame) {
+        const double time = 1.0 + frame / 60.0;
+        ASSERT_TRUE(session.SetInputPicture(Disc(0.25f + 0.6f * float(frame) / 60.0f, 0.5f, 0.2f)));
+        ASSERT_TRUE(session.RenderFrame(time, {}, first));
+        ASSERT_TRUE(session.SetInputPicture(still));
+        ASSERT_TRUE(session.RenderFrame(time, {}, second));
+        expectStill("the second instance's own picture");
+    }
+    EXPECT_GT(Alive(DebrisState::Find(0).Read(frame % 2)), 0) << "the first throws pieces";
+    EXPECT_EQ(Alive(DebrisState::Find(1).Read(frame % 2)), 0) << "the second, at rest, has none";
+
+    // The first leaves; the second goes on with debris and its own picture.
+    ASSERT_TRUE(session.RemoveInstance(first));
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(session.RenderFrame(2.0 + k / 60.0, {}, second));
+        expectStill("after the first left");
+    }
+    EXPECT_TRUE(DebrisState::Find().Exists());
+    ASSERT_TRUE(session.RemoveInstance(second));
+    EXPECT_EQ(testsupport::GLObjects::Snapshot().Beyond(beforeFrames), "") << "left alive after the last instance";
+}
+
 // Pieces put where the test wants them over a picture whose left half is
 // opaque red and right half transparent, drawn one frame later.
 class DebrisRenderTest : public DebrisTest {
@@ -413,9 +691,6 @@ protected:
     Pixels out_;
 };
 
-const testsupport::Rgba kRed = {1.0f, 0.0f, 0.0f, 1.0f};
-const testsupport::Rgba kClear = {0.0f, 0.0f, 0.0f, 0.0f};
-
 TEST_F(DebrisRenderTest, PiecesAtTheBodysDepthHideBehindItsOutputAndNearOnesPassInFront) {
     const Piece behindOpaque = At(0.25f, 0.5f, 0.0f), behindClear = At(0.75f, 0.5f, 0.0f),
                 inFront = At(0.3f, 0.3f, -0.5f);
@@ -426,6 +701,30 @@ TEST_F(DebrisRenderTest, PiecesAtTheBodysDepthHideBehindItsOutputAndNearOnesPass
     // Far from every piece and above the floor: the effect's own output.
     EXPECT_EQ(out_.At(8, 80), kRed);
     EXPECT_EQ(out_.At(150, 80), kClear);
+}
+
+// A piece with a higher index lies over the earlier ones of its layer, also
+// across the 24-piece words the render visits them in: two droplets on one
+// spot, one dark and one bright (their phase sets it), take the colour of
+// whichever has the higher index.
+TEST_F(DebrisRenderTest, HigherIndexLiesOverTheLowerOnes) {
+    Piece dark = At(0.75f, 0.6f, 0.0f), bright = dark;
+    dark.s[2][1] = 0.0f;       // shade 0.72
+    bright.s[2][1] = 0.2839f;  // shade 1.22
+    auto red = [&](const Piece& low, const Piece& high) {
+        std::vector<Piece> placed(31);
+        placed[0] = low;
+        placed[30] = high;
+        Place(kWater, placed);
+        const float r = Centre(dark)[0];
+        CloseProbe();
+        return r;
+    };
+    const float darkPair = red(dark, dark), brightPair = red(bright, bright);
+    ASSERT_GT(brightPair - darkPair, 0.1f) << "the two shades tell apart";
+    const float darkOnTop = red(bright, dark), brightOnTop = red(dark, bright);
+    EXPECT_LT(std::fabs(darkOnTop - darkPair), std::fabs(darkOnTop - brightPair)) << darkOnTop;
+    EXPECT_LT(std::fabs(brightOnTop - brightPair), std::fabs(brightOnTop - darkPair)) << brightOnTop;
 }
 
 // Light and Sparks only add glow: nothing over opaque output changes, and
@@ -511,6 +810,92 @@ TEST_F(DebrisTest, RenderSizeChangeKeepsPiecesAndHalfScaleFillsTheViewport) {
             for (int c = 0; c < 4; ++c) EXPECT_NEAR(half.At(x, y)[c], expected[c], 1.0f / 255.0f) << x << ", " << y;
         }
 }
+
+// A full pool for the render: pieces on the borders of the 16-pixel screen
+// tiles (every 0.1 across at 160 pixels), beside them, off every side, low
+// over the floor, near and far, young and old, still and fast, some on top
+// of each other.
+std::vector<Piece> FullPool() {
+    std::vector<Piece> pool(96);
+    uint32_t random = 7u;
+    auto next = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return float(random >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < 96; ++i) {
+        const float x = float(i % 13) * 0.1f - 0.1f + (i % 3 == 0 ? 0.0f : (next() - 0.5f) * 0.08f);
+        const float y = i % 4 == 0 ? 0.035f + next() * 0.1f : float(i / 13) * 0.16f - 0.06f + next() * 0.02f;
+        Piece p = MakePiece(x, y, (next() - 0.5f) * 1.5f, (next() - 0.5f) * 1.5f, next() * 3.0f,
+                            0.006f + next() * 0.04f);
+        p.s[1] = {0.05f + next() * 0.95f, p.s[1][1], next() * 6.0f, (next() - 0.5f) * 8.0f};
+        p.s[2][1] = next() * 97.0f;
+        p.s[3] = {(next() - 0.5f) * 1.6f, 0.0f, next() * 3.0f, (next() - 0.5f) * 4.0f};
+        pool[size_t(i)] = p;
+    }
+    // Pairs 24 or more apart on the same spot, so the layers show the order of the visit.
+    for (size_t i = 48; i < 60; ++i) {
+        pool[i].s[0] = pool[i - 48].s[0];
+        pool[i].s[3][0] = pool[i - 48].s[3][0];
+    }
+    return pool;
+}
+
+// The render visits only the pieces binned for a pixel's screen tile; when
+// the bins' target cannot be made it visits all 96. Both give the same
+// picture within 1/255 for a full pool over a moving figure, material by
+// material: a piece that reaches a pixel and is not visited shows.
+class DebrisBinsTest : public DebrisTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DebrisBinsTest, BinnedRenderMatchesVisitingEveryPiece) {
+    if (!testsupport::TextureFaultsAvailable()) GTEST_SKIP() << "no driver interposition here";
+    const int columns = (kW + 15) / 16, rows = (kH + 15) / 16;
+    auto run = [&](int material, bool bins) {
+        std::vector<Pixels> frames;
+        std::unique_ptr<testsupport::ScopedFailingTextureSize> noBins;
+        if (!bins) noBins = std::make_unique<testsupport::ScopedFailingTextureSize>(columns, rows, 0, 1 << 20);
+        OpenProbe();
+        SetMaterial(material);
+        int frame = 0;
+        EXPECT_TRUE(MovingDiscFrame(frame++));
+        DebrisState::Find().Write(1, FullPool());
+        for (int k = 0; k < 6; ++k, ++frame) {
+            EXPECT_TRUE(MovingDiscFrame(frame));
+            frames.push_back(probe_->Read());
+        }
+        if (noBins) EXPECT_GT(noBins->failed(), 0);
+        CloseProbe();
+        return frames;
+    };
+    {
+        const int material = GetParam();
+        const std::vector<Pixels> binned = run(material, true), every = run(material, false);
+        ASSERT_EQ(binned.size(), every.size());
+        for (size_t f = 0; f < binned.size(); ++f) {
+            float worst = 0.0f;
+            size_t at = 0;
+            for (size_t k = 0; k < binned[f].rgba.size(); ++k) {
+                const float d = std::fabs(binned[f].rgba[k] - every[f].rgba[k]);
+                if (!(d <= worst)) worst = d, at = k;
+            }
+            EXPECT_LE(worst, 1.0f / 255.0f) << "frame " << f << " pixel (" << (at / 4) % kW << ", " << (at / 4) / kW
+                                            << ") channel " << at % 4;
+        }
+        // The pool shows: many pixels differ from the picture the figure alone gives.
+        const host::Image input = Disc(0.25f + 0.6f * 1.0f / 60.0f, 0.5f, 0.2f);
+        int drawn = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) drawn += std::fabs(every[0].At(x, y)[3] - input.Pixel(x, y)[3] / 255.0f) > 0.02f;
+        EXPECT_GT(drawn, 200);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Materials, DebrisBinsTest,
+                         ::testing::Values(kFragment, kLeafPaper, kWater, kGasFire, kSparks, kDigital),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name = kMaterialNames[info.param];
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name;
+                         });
 
 // A debris program that does not compile leaves the effect drawing without
 // debris, and is not compiled again; a new instance starts afresh.

@@ -26,16 +26,18 @@ private:
 
 }  // namespace
 
-DebrisState DebrisState::Find() {
+DebrisState DebrisState::Find(int instance) {
     DebrisState state;
     KeepTextureBinding keep;
+    size_t seen = 0;
     for (uint32_t name : GLObjects::Snapshot().textures) {  // ascending: side 0 was made first
         glBindTexture(GL_TEXTURE_2D, name);
         GLint w = 0, h = 0, format = 0;
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-        if (w == 96 && h == 1 && format == GL_RGBA32F) state.names_.push_back(name);
+        if (w != 96 || h != 1 || format != GL_RGBA32F) continue;
+        if (seen++ / 8 == size_t(instance)) state.names_.push_back(name);
     }
     return state;
 }

@@ -23,8 +23,9 @@ struct Piece {
 class DebrisState {
 public:
     // The 96 x 1 textures alive in the current context; empty when the
-    // debris made none (yet).
-    static DebrisState Find();
+    // debris made none (yet). With several instances in the context, the
+    // `instance`-th whose debris started (each makes its eight in one go).
+    static DebrisState Find(int instance = 0);
 
     bool Exists() const { return names_.size() == 8; }
     size_t TextureCount() const { return names_.size(); }
