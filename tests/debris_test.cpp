@@ -847,7 +847,6 @@ std::vector<Piece> FullPool() {
 class DebrisBinsTest : public DebrisTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DebrisBinsTest, BinnedRenderMatchesVisitingEveryPiece) {
-    if (!testsupport::TextureFaultsAvailable()) GTEST_SKIP() << "no driver interposition here";
     const int columns = (kW + 15) / 16, rows = (kH + 15) / 16;
     auto run = [&](int material, bool bins) {
         std::vector<Pixels> frames;
