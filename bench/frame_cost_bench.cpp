@@ -128,6 +128,18 @@ void glGetIntegerv(GLenum pname, GLint* data) {
 }  // extern "C"
 
 // ---- heap allocations made by the plug-in's code
+// Under AddressSanitizer the allocator is the sanitizer's: it checks that each
+// block is freed the way it was made, which a partial override here (the driver
+// also uses the nothrow and aligned forms) would break. The plain build counts.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZYLI_ALLOCATOR_IS_THE_SANITIZERS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZYLI_ALLOCATOR_IS_THE_SANITIZERS 1
+#endif
+#if !defined(ZYLI_ALLOCATOR_IS_THE_SANITIZERS)
 void* operator new(std::size_t size) {
     if (g_counting && CalledFromPlugin(__builtin_return_address(0))) ++g_pluginAllocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -142,6 +154,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
