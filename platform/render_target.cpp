@@ -25,6 +25,12 @@ bool MakeFramebuffer(const GLuint* colour, int count, GLuint* fbo) {
 bool RenderTarget::Create(int width, int height, GLenum internalFormat) {
     Release();
     if (width <= 0 || height <= 0) return false;
+    // A host viewport far out of proportion (1 x 6000) asks for a grid the
+    // driver refuses with an error; fail the target instead, as when memory
+    // runs out, so the frame fails cleanly and no GL error is left behind.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width > maxSize || height > maxSize) return false;
 
     // Creation happens inside a host call: put back exactly what we touch.
     GLint previousTexture = 0;

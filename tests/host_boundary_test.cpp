@@ -279,6 +279,18 @@ TEST_F(HostBoundaryTest, FrameWithoutInputTextureFails) {
     EXPECT_TRUE(session_->RenderFrame(0.3));
 }
 
+// A viewport far out of proportion asks for a field grid taller than any
+// texture the driver makes (1 x 6000 gives 480 x 2,880,000): the frame fails
+// without a GL error, and the instance renders again at a sane size.
+TEST_F(HostBoundaryTest, ViewportBeyondTheDriversTextureSizeFailsCleanly) {
+    const ffgl::ViewportStruct sliver{0, 0, 1, 6000};
+    EXPECT_EQ(RawPointer(ffgl::kResize, &sliver, instance_) & 0xFFFFFFFFu, ffgl::kSuccess);
+    EXPECT_FALSE(session_->RenderFrame(0.2));
+    const ffgl::ViewportStruct sane{0, 0, 64, 36};
+    EXPECT_EQ(RawPointer(ffgl::kResize, &sane, instance_) & 0xFFFFFFFFu, ffgl::kSuccess);
+    ExpectStillWorks();
+}
+
 TEST_F(HostBoundaryTest, InstanceLifecycle) {
     // Defaults are in place before any frame, and the display text is the
     // value printed with "%f".
