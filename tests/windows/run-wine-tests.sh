@@ -90,7 +90,7 @@ if [[ ${ZYLI_WINE_PHASE:-} == inside-x ]]; then
     failures=()
     for name in "${names[@]}"; do
       started=$SECONDS
-      out="$scratch/test-$name.txt"
+      out="$scratch/test-${name//\//_}.txt"  # parameterised names hold a slash
       verdict=FAIL
       if run_wine "$out" "$tests_exe" --gtest_filter="$name"; then
         # A test that cannot run on Windows says so with GTEST_SKIP.
