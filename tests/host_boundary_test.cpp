@@ -283,6 +283,14 @@ TEST_F(HostBoundaryTest, FrameWithoutInputTextureFails) {
 // texture the driver makes (1 x 6000 gives 480 x 2,880,000): the frame fails
 // without a GL error, and the instance renders again at a sane size.
 TEST_F(HostBoundaryTest, ViewportBeyondTheDriversTextureSizeFailsCleanly) {
+    // After this frame LeakSanitizer's exit-time tracer dies of a signal inside
+    // the driver's threads ("Tracer caught signal 11"), every time under ctest;
+    // the plain build and the DLL under Wine run it.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "LeakSanitizer's tracer cannot stop the driver's threads after this frame";
+#endif
+#endif
     const ffgl::ViewportStruct sliver{0, 0, 1, 6000};
     EXPECT_EQ(RawPointer(ffgl::kResize, &sliver, instance_) & 0xFFFFFFFFu, ffgl::kSuccess);
     EXPECT_FALSE(session_->RenderFrame(0.2));
