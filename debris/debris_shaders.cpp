@@ -370,6 +370,24 @@ vec3 glowF = vec3( 0.0 );
 vec3 glowB = vec3( 0.0 );
 float floorShadow = 0.0;
 
+// The light around this pixel and the floor's bounce light below it are the
+// same for every piece: read once, when the first piece shows here.
+bool lightRead = false;
+vec3 env = vec3( 0.0 );
+vec3 floorLight = vec3( 0.0 );
+
+void readLight()
+{
+	if( lightRead )
+		return;
+	lightRead = true;
+	vec2 ex = vec2( 0.05 / aspect, 0.0 );
+	vec2 ey = vec2( 0.0, 0.05 );
+	vec4 envS = texture( fxTex, uv + ex ) + texture( fxTex, uv - ex ) + texture( fxTex, uv + ey ) + texture( fxTex, uv - ey );
+	env = unpm( envS / 4.0, vec3( 0.0 ) ) * min( envS.a / 4.0 + 0.15, 1.0 );
+	floorLight = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env ) * 0.25;
+}
+
 void drawPiece( int idx, vec2 P, bool shiny )
 {
 	vec2 C = vec2( aspect * 0.5, 0.5 );
@@ -442,10 +460,7 @@ void drawPiece( int idx, vec2 P, bool shiny )
 	vec3 n = normalize( vec3( ca * sin( tilt ), sa * sin( tilt ), ct ) );
 	float dif = abs( dot( n, Lk ) );
 	float backside = ct < 0.0 ? 0.62 : 1.0;
-	vec2 ex = vec2( 0.05 / aspect, 0.0 );
-	vec2 ey = vec2( 0.0, 0.05 );
-	vec4 envS = texture( fxTex, uv + ex ) + texture( fxTex, uv - ex ) + texture( fxTex, uv + ey ) + texture( fxTex, uv - ey );
-	vec3 env = unpm( envS / 4.0, vec3( 0.0 ) ) * min( envS.a / 4.0 + 0.15, 1.0 );
+	readLight();
 
 	vec2 tile = vec2( float( idx % 12 ), float( idx / 12 ) );
 	vec2 tuv = clamp( lf * 0.5 + 0.5, 0.02, 0.98 );
@@ -561,7 +576,7 @@ void drawPiece( int idx, vec2 P, bool shiny )
 	{
 		vec3 alb = unpm( c, vec3( 0.5 ) );
 		float nearFloor = exp( -max( s0.y - 0.03, 0.0 ) * 10.0 );
-		vec3 floorBounce = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env ) * 0.25 * nearFloor;
+		vec3 floorBounce = floorLight * nearFloor;
 		vec3 col = alb * ( 0.34 + 0.8 * dif ) * backside + env * alb * 0.45 + floorBounce * alb;
 		col = mix( col, col * 0.55, thick );
 		if( shiny )

@@ -111,6 +111,7 @@ protected:
     bool MovingDiscFrame(int frame, float speed = 0.6f) {
         return probe_->Frame(Disc(0.25f + speed * float(frame) / 60.0f, 0.5f, 0.2f));
     }
+    std::vector<Pixels> FullPoolFrames(int material, int count);
     // Frames 0 to n - 1 of that disc with the debris off; returns n.
     int MoveWithoutDebris(int n) {
         SetMaterial(kNone);
@@ -811,6 +812,19 @@ TEST_F(DebrisTest, RenderSizeChangeKeepsPiecesAndHalfScaleFillsTheViewport) {
         }
 }
 
+// Every channel of `b` within 1/255 of `a`; else where the worst one lies.
+void ExpectWithinOneStep(const Pixels& a, const Pixels& b, size_t frame) {
+    ASSERT_EQ(a.rgba.size(), b.rgba.size());
+    float worst = 0.0f;
+    size_t at = 0;
+    for (size_t k = 0; k < a.rgba.size(); ++k) {
+        const float d = std::fabs(a.rgba[k] - b.rgba[k]);
+        if (!(d <= worst)) worst = d, at = k;
+    }
+    EXPECT_LE(worst, 1.0f / 255.0f) << "frame " << frame << " pixel (" << (at / 4) % kW << ", " << (at / 4) / kW
+                                    << ") channel " << at % 4;
+}
+
 // A full pool for the render: pieces on the borders of the 16-pixel screen
 // tiles (every 0.1 across at 160 pixels), beside them, off every side, low
 // over the floor, near and far, young and old, still and fast, some on top
@@ -846,39 +860,37 @@ std::vector<Piece> FullPool() {
 // material: a piece that reaches a pixel and is not visited shows.
 class DebrisBinsTest : public DebrisTest, public ::testing::WithParamInterface<int> {};
 
+// A fresh probe whose pool is filled after the moving figure's first frame,
+// then `count` frames of it, read back.
+std::vector<Pixels> DebrisTest::FullPoolFrames(int material, int count) {
+    std::vector<Pixels> frames;
+    OpenProbe();
+    SetMaterial(material);
+    int frame = 0;
+    EXPECT_TRUE(MovingDiscFrame(frame++));
+    DebrisState::Find().Write(1, FullPool());
+    for (int k = 0; k < count; ++k, ++frame) {
+        EXPECT_TRUE(MovingDiscFrame(frame));
+        frames.push_back(probe_->Read());
+    }
+    CloseProbe();
+    return frames;
+}
+
 TEST_P(DebrisBinsTest, BinnedRenderMatchesVisitingEveryPiece) {
     const int columns = (kW + 15) / 16, rows = (kH + 15) / 16;
     auto run = [&](int material, bool bins) {
-        std::vector<Pixels> frames;
         std::unique_ptr<testsupport::ScopedFailingTextureSize> noBins;
         if (!bins) noBins = std::make_unique<testsupport::ScopedFailingTextureSize>(columns, rows, 0, 1 << 20);
-        OpenProbe();
-        SetMaterial(material);
-        int frame = 0;
-        EXPECT_TRUE(MovingDiscFrame(frame++));
-        DebrisState::Find().Write(1, FullPool());
-        for (int k = 0; k < 6; ++k, ++frame) {
-            EXPECT_TRUE(MovingDiscFrame(frame));
-            frames.push_back(probe_->Read());
-        }
+        std::vector<Pixels> frames = FullPoolFrames(material, 6);
         if (noBins) EXPECT_GT(noBins->failed(), 0);
-        CloseProbe();
         return frames;
     };
     {
         const int material = GetParam();
         const std::vector<Pixels> binned = run(material, true), every = run(material, false);
         ASSERT_EQ(binned.size(), every.size());
-        for (size_t f = 0; f < binned.size(); ++f) {
-            float worst = 0.0f;
-            size_t at = 0;
-            for (size_t k = 0; k < binned[f].rgba.size(); ++k) {
-                const float d = std::fabs(binned[f].rgba[k] - every[f].rgba[k]);
-                if (!(d <= worst)) worst = d, at = k;
-            }
-            EXPECT_LE(worst, 1.0f / 255.0f) << "frame " << f << " pixel (" << (at / 4) % kW << ", " << (at / 4) / kW
-                                            << ") channel " << at % 4;
-        }
+        for (size_t f = 0; f < binned.size(); ++f) ExpectWithinOneStep(binned[f], every[f], f);
         // The pool shows: many pixels differ from the picture the figure alone gives.
         const host::Image input = Disc(0.25f + 0.6f * 1.0f / 60.0f, 0.5f, 0.2f);
         int drawn = 0;
@@ -895,6 +907,34 @@ INSTANTIATE_TEST_SUITE_P(Materials, DebrisBinsTest,
                              name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
                              return name;
                          });
+
+// The render reads the light around a pixel (four taps of the effect's
+// output) and the floor's bounce light once, for the first piece that shows
+// there. Reading both for every piece, as a straightforward render does,
+// gives the same picture within 1/255: a full pool over a moving figure, 12
+// frames of each material.
+TEST_F(DebrisTest, LightReadOncePerPixelMatchesReadingItForEveryPiece) {
+    const char* const kPerPieceLight =
+        "vec2 ex = vec2( 0.05 / aspect, 0.0 );\n"
+        "\tvec2 ey = vec2( 0.0, 0.05 );\n"
+        "\tvec4 envS = texture( fxTex, uv + ex ) + texture( fxTex, uv - ex ) + texture( fxTex, uv + ey ) +"
+        " texture( fxTex, uv - ey );\n"
+        "\tvec3 env = unpm( envS / 4.0, vec3( 0.0 ) ) * min( envS.a / 4.0 + 0.15, 1.0 );\n"
+        "\tvec3 floorLight = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env ) * 0.25;\n";
+    auto run = [&](int material, bool perPiece) {
+        std::unique_ptr<testsupport::ScopedShaderSourceEdit> edit;
+        if (perPiece) edit = std::make_unique<testsupport::ScopedShaderSourceEdit>("readLight();", kPerPieceLight);
+        std::vector<Pixels> frames = FullPoolFrames(material, 12);
+        if (edit) EXPECT_EQ(edit->edited(), 1) << "the render program was not given the per-piece reads";
+        return frames;
+    };
+    for (int material = kFragment; material <= kDigital; ++material) {
+        SCOPED_TRACE(kMaterialNames[material]);
+        const std::vector<Pixels> once = run(material, false), perPiece = run(material, true);
+        ASSERT_EQ(once.size(), perPiece.size());
+        for (size_t f = 0; f < once.size(); ++f) ExpectWithinOneStep(once[f], perPiece[f], f);
+    }
+}
 
 // A debris program that does not compile leaves the effect drawing without
 // debris, and is not compiled again; a new instance starts afresh.

@@ -104,6 +104,9 @@ ScopedFailingShaderSource::ScopedFailingShaderSource(std::string marker, std::st
 ScopedFailingShaderSource::~ScopedFailingShaderSource() { TheFaults().active = false; }
 int ScopedFailingShaderSource::refused() const { return TheFaults().refused; }
 
+ScopedShaderSourceEdit::ScopedShaderSourceEdit(std::string marker, std::string replacement)
+    : swap_(std::move(marker), std::move(replacement)) {}
+
 ScopedMissingEntryPoint::ScopedMissingEntryPoint(std::string name) { TheFaults().missingEntryPoint = std::move(name); }
 ScopedMissingEntryPoint::~ScopedMissingEntryPoint() { TheFaults().missingEntryPoint.clear(); }
 

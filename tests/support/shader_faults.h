@@ -22,6 +22,19 @@ public:
     int refused() const;  // sources swapped so far
 };
 
+// While alive, every shader source containing `marker` has it replaced by
+// `replacement`, which compiles: a test's own form of a pass to compare the
+// plug-in's with. Shares the loader with the scope above; one at a time.
+class ScopedShaderSourceEdit {
+public:
+    ScopedShaderSourceEdit(std::string marker, std::string replacement);
+
+    int edited() const { return swap_.refused(); }  // sources edited so far
+
+private:
+    ScopedFailingShaderSource swap_;  // with a replacement, the swap is this edit
+};
+
 // While alive, GLEW's loader finds no entry point called `name`, as on a
 // driver that lacks it.
 class ScopedMissingEntryPoint {
