@@ -59,6 +59,12 @@ public:
             if (random_() % 60 == 0 || frame % stretch == stretch / 2) ResizeAll();
             for (size_t i = 0; i < instances_.size(); ++i) RenderInstance(i);
             ++frames_;
+            // A line now and then, so a long run by hand shows where it is.
+            if ((frame + 1) % 100 == 0) {
+                std::printf("soak: %d frames, resident memory %.1f MB\n", frame + 1,
+                            double(reliability::ResidentBytes()) / (1024.0 * 1024.0));
+                std::fflush(stdout);
+            }
             if (frame + 1 == 3 * stretch) {
                 rssWarm_ = reliability::ResidentBytes();
                 objectsWarm_ = Count(PluginObjects());
@@ -232,6 +238,15 @@ private:
         }
     }
 
+    // Enough to replay a bad frame: the instance, the size and clock, and
+    // every parameter value by index.
+    std::string Describe(size_t i) const {
+        std::string text = "(instance " + std::to_string(i) + ", " + std::to_string(size_.width) + "x" +
+                           std::to_string(size_.height) + ", time " + std::to_string(time_) + ", parameters";
+        for (float v : walkers_[i].values) text += " " + std::to_string(v);
+        return text + ")";
+    }
+
     void RenderInstance(size_t i) {
         std::vector<host::ParameterValue>& changes = changes_;
         changes.clear();
@@ -245,7 +260,7 @@ private:
         ++instanceFrames_;
         CheckCalls("frame");
         const std::string bad = reliability::CheckPremultiplied(session_->ReadOutputFloat(), size_.width);
-        if (!bad.empty()) Fault(bad);
+        if (!bad.empty()) Fault(bad + " " + Describe(i));
     }
 
     Options options_;
