@@ -373,8 +373,10 @@ vec4 rimTube3( vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, flo
 	float fr = pow( 1.0 - N.z, 2.0 );
 	vec3 col = mix( c0, c1, df ) * ( 0.45 + 0.7 * df ) + hi * sp * ( 0.4 + gloss ) + c1 * fr * 0.35;
 
+	// The light reaches 1.15 x the tint plus a white highlight: past 1 on a
+	// light figure, and so past the coverage once premultiplied.
 	float al = smoothstep( 0.0, 0.15, w );
-	return vec4( col * al, al );
+	return vec4( min( col, vec3( 1.0 ) ) * al, al );
 }
 
 // Studio look: three-light shading with clear coat and filmic tone map, an

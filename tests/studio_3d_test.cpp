@@ -64,13 +64,13 @@ protected:
     }
 };
 
-// An opaque disc of radius 0.25 picture heights in the middle, colour (0.8, 0.5, 0.3).
-host::Image Figure() {
+// An opaque disc of radius 0.25 picture heights in the middle, colour (0.8, 0.5, 0.3) unless given.
+host::Image Figure(float r = 0.8f, float g = 0.5f, float b = 0.3f) {
     host::Image picture(960, 540);
     for (int y = 0; y < 540; ++y)
         for (int x = 0; x < 960; ++x) {
             const double dx = x + 0.5 - 480.0, dy = y + 0.5 - 270.0;
-            if (dx * dx + dy * dy <= 135.0 * 135.0) testsupport::PutPixel(picture, x, y, 0.8f, 0.5f, 0.3f, 1.0f);
+            if (dx * dx + dy * dy <= 135.0 * 135.0) testsupport::PutPixel(picture, x, y, r, g, b, 1.0f);
         }
     return picture;
 }
@@ -159,6 +159,38 @@ TEST_F(Studio3DTest, SaturatedColoursStayValidPremultiplied) {
                 ASSERT_GE(out.rgba[i + c], 0.0f) << "pixel " << i / 4 << " channel " << c;
                 ASSERT_LE(out.rgba[i + c], out.rgba[i + 3]) << "pixel " << i / 4 << " channel " << c;
             }
+    }
+}
+
+// The tube's light (1.15 x its tint + 0.05, a white highlight on top) goes
+// past 1 on a light figure; premultiplied by the tube's coverage it must
+// still stay within it. A white figure under an opaque effect and under a
+// transparent one (the tube takes the picture's colour), and a light one.
+TEST_F(Studio3DTest, TubeOnALightFigureStaysValidPremultiplied) {
+    const struct {
+        Probe probe;
+        Vec3 colour;
+    } cases[] = {
+        {Probe::kPicture, {1, 1, 1}}, {Probe::kPhysics, {1, 1, 1}}, {Probe::kPicture, {0.95, 0.9, 0.6}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "probe " << int(c.probe) << ", colour " << c.colour[0] << " "
+                                        << c.colour[1] << " " << c.colour[2]);
+        probe_->SetProbe(c.probe);
+        const host::Image figure = Figure(float(c.colour[0]), float(c.colour[1]), float(c.colour[2]));
+        for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(probe_->Frame(figure));
+        const testsupport::Pixels out = probe_->Read();
+        int tube = 0;
+        for (size_t i = 0; i < out.rgba.size(); i += 4) {
+            tube += out.rgba[i + 3] > 0.5f && out.rgba[i] > 0.9f * out.rgba[i + 3];
+            // Within float rounding: the probe's physics picture of a body at
+            // rest is zero give or take noise, and compositing rounds too.
+            const float eps = 1e-4f;
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_GE(out.rgba[i + k], -eps) << "pixel " << i / 4 << " channel " << k;
+                ASSERT_LE(out.rgba[i + k], out.rgba[i + 3] + eps) << "pixel " << i / 4 << " channel " << k;
+            }
+        }
+        EXPECT_GT(tube, 100) << "the light shows";
     }
 }
 
