@@ -131,15 +131,7 @@ void glGetIntegerv(GLenum pname, GLint* data) {
 // Under AddressSanitizer the allocator is the sanitizer's: it checks that each
 // block is freed the way it was made, which a partial override here (the driver
 // also uses the nothrow and aligned forms) would break. The plain build counts.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZYLI_ALLOCATOR_IS_THE_SANITIZERS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZYLI_ALLOCATOR_IS_THE_SANITIZERS 1
-#endif
-#if !defined(ZYLI_ALLOCATOR_IS_THE_SANITIZERS)
+#if !defined(ZYLI_SANITIZED_BUILD)
 void* operator new(std::size_t size) {
     if (g_counting && CalledFromPlugin(__builtin_return_address(0))) ++g_pluginAllocations;
     if (void* p = std::malloc(size ? size : 1)) return p;

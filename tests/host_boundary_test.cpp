@@ -286,10 +286,8 @@ TEST_F(HostBoundaryTest, ViewportBeyondTheDriversTextureSizeFailsCleanly) {
     // After this frame LeakSanitizer's exit-time tracer dies of a signal inside
     // the driver's threads ("Tracer caught signal 11"), every time under ctest;
     // the plain build and the DLL under Wine run it.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if defined(ZYLI_SANITIZED_BUILD)
     GTEST_SKIP() << "LeakSanitizer's tracer cannot stop the driver's threads after this frame";
-#endif
 #endif
     const ffgl::ViewportStruct sliver{0, 0, 1, 6000};
     EXPECT_EQ(RawPointer(ffgl::kResize, &sliver, instance_) & 0xFFFFFFFFu, ffgl::kSuccess);

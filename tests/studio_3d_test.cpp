@@ -75,6 +75,15 @@ host::Image Figure(float r = 0.8f, float g = 0.5f, float b = 0.3f) {
     return picture;
 }
 
+// Every colour channel within 0 .. alpha, give or take `eps`; stops at the first that is not.
+void ExpectValidPremultiplied(const testsupport::Pixels& out, float eps) {
+    for (size_t i = 0; i < out.rgba.size(); i += 4)
+        for (int c = 0; c < 3; ++c) {
+            ASSERT_GE(out.rgba[i + c], -eps) << "pixel " << i / 4 << " channel " << c;
+            ASSERT_LE(out.rgba[i + c], out.rgba[i + 3] + eps) << "pixel " << i / 4 << " channel " << c;
+        }
+}
+
 double Luminance(const testsupport::Rgba& p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }
 
 TEST_F(Studio3DTest, FigureGetsALitDomeAndAShadowToTheLowerRight) {
@@ -154,11 +163,7 @@ TEST_F(Studio3DTest, SaturatedColoursStayValidPremultiplied) {
         const Vec3 flat = FlatStudioColour(colour, 0.9);
         const testsupport::Rgba centre = out.At(96, 54);
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(centre[c], flat[c], 2e-3) << "channel " << c;
-        for (size_t i = 0; i < out.rgba.size(); i += 4)
-            for (int c = 0; c < 3; ++c) {
-                ASSERT_GE(out.rgba[i + c], 0.0f) << "pixel " << i / 4 << " channel " << c;
-                ASSERT_LE(out.rgba[i + c], out.rgba[i + 3]) << "pixel " << i / 4 << " channel " << c;
-            }
+        ASSERT_NO_FATAL_FAILURE(ExpectValidPremultiplied(out, 0.0f));
     }
 }
 
@@ -179,17 +184,12 @@ TEST_F(Studio3DTest, TubeOnALightFigureStaysValidPremultiplied) {
         const host::Image figure = Figure(float(c.colour[0]), float(c.colour[1]), float(c.colour[2]));
         for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(probe_->Frame(figure));
         const testsupport::Pixels out = probe_->Read();
+        // Within float rounding: the probe's physics picture of a body at
+        // rest is zero give or take noise, and compositing rounds too.
+        ASSERT_NO_FATAL_FAILURE(ExpectValidPremultiplied(out, 1e-4f));
         int tube = 0;
-        for (size_t i = 0; i < out.rgba.size(); i += 4) {
+        for (size_t i = 0; i < out.rgba.size(); i += 4)
             tube += out.rgba[i + 3] > 0.5f && out.rgba[i] > 0.9f * out.rgba[i + 3];
-            // Within float rounding: the probe's physics picture of a body at
-            // rest is zero give or take noise, and compositing rounds too.
-            const float eps = 1e-4f;
-            for (int k = 0; k < 3; ++k) {
-                ASSERT_GE(out.rgba[i + k], -eps) << "pixel " << i / 4 << " channel " << k;
-                ASSERT_LE(out.rgba[i + k], out.rgba[i + 3] + eps) << "pixel " << i / 4 << " channel " << k;
-            }
-        }
         EXPECT_GT(tube, 100) << "the light shows";
     }
 }
