@@ -57,9 +57,17 @@ std::string ReadAll(FILE* file) {
     return text;
 }
 
+// This process's environment with `extra` ("NAME=value") set over it: an
+// extra entry replaces any inherited one of the same name.
 std::vector<char*> Environment(const std::vector<std::string>& extra) {
+    auto sameName = [](const char* a, const std::string& b) {
+        const size_t eq = b.find('=');
+        return eq != std::string::npos && std::strncmp(a, b.c_str(), eq + 1) == 0;
+    };
     std::vector<char*> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
+    for (char** e = environ; *e; ++e)
+        if (std::none_of(extra.begin(), extra.end(), [&](const std::string& x) { return sameName(*e, x); }))
+            env.push_back(*e);
     for (const std::string& e : extra) env.push_back(const_cast<char*>(e.c_str()));
     env.push_back(nullptr);
     return env;
@@ -1155,13 +1163,64 @@ TEST_F(ZyliRender, HelpMatchesTheOptionsAccepted) {
 
 #if defined(ZYLI_LIVE_PATH)
 
+// An Xvfb server of this test's own. Xvfb picks a free display number itself
+// and writes it to a pipe once it accepts clients (-displayfd), so tests that
+// run side by side never race for a number or for a wrapper's temporary files.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        const std::string fd = std::to_string(ready[1]);
+        std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", "1024x768x24"};
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        const int spawned = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ready[1]);
+        if (spawned != 0) pid_ = -1;
+        std::string number;
+        char c;
+        while (pid_ > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+        close(ready[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // ":N", or empty when Xvfb could not start.
+    const std::string& name() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
 // zyli-live under a virtual display (GLX on llvmpipe), as a desktop runs it,
 // checked against zyli-render in the same folder.
 class ZyliLive : public ZyliRender {
 protected:
-    ProcessResult Live(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-        std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", ZYLI_LIVE_PATH};
+    void SetUp() override {
+        ZyliRender::SetUp();
+        ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
+    }
+
+    ProcessResult Live(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
+        std::vector<std::string> argv = {ZYLI_LIVE_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
+        env.insert(env.begin(), {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY="});
         return RunProgram(argv, folder_.path(), env);
     }
     ProcessResult LiveOk(const std::vector<std::string>& args) {
@@ -1172,6 +1231,8 @@ protected:
     void ExpectSamePicture(const std::string& live, const std::string& render) {
         EXPECT_LE(LargestDifference(LoadPicture(Path(live)), LoadPicture(Path(render))), 1) << live << " / " << render;
     }
+
+    VirtualDisplay display_;
 };
 
 TEST_F(ZyliLive, ScriptedRunShowsWhatZyliRenderWrites) {
