@@ -20,7 +20,8 @@ bool InputStabiliser::EnsureTargets(const FrameContext& frame, int width, int he
         return true;
 
     stabilised_.Release();
-    history_.Release();  // made again at the new size by the reveal
+    change_.Release();  // both made again at the new size by the reveal
+    history_.Release();
     width_ = height_ = 0;
     stabiliserWarm_.Restart();
     revealWarm_.Restart();
@@ -78,25 +79,30 @@ void InputStabiliser::RunStabiliser(FrameContext& frame) {
 }
 
 // Compiled on first use; a failure is not retried until Clean.
-bool InputStabiliser::PrepareRevealProgram() {
-    if (reveal_.IsMade()) return true;
+bool InputStabiliser::PrepareRevealPrograms() {
+    if (revealChange_.IsMade() && reveal_.IsMade()) return true;
+    if (!CompileOnFirstUse(revealChange_, kRevealChangeFS, RevealChangeUnits::kList)) return false;
     if (!CompileOnFirstUse(reveal_, kRevealFS, RevealUnits::kList)) return false;
+    revealLoc_.thr = revealChange_.Location("thr");
     revealLoc_.texel = reveal_.Location("texel");
-    revealLoc_.thr = reveal_.Location("thr");
     revealLoc_.decay = reveal_.Location("decay");
     revealLoc_.warm = reveal_.Location("warm");
     return true;
 }
 
 bool InputStabiliser::EnsureRevealTargets(const FrameContext& frame) {
-    if (history_.side[0].IsMade() && history_.side[1].IsMade()) return true;
+    if (history_.side[0].IsMade() && history_.side[1].IsMade() && change_.IsMade()) return true;
     revealWarm_.Restart();
+    // Written in full before it is read, every frame: no clear needed.
+    if (!change_.Create(width_, height_, GL_R8)) return false;
     // The history decays from the first frame on, warm or not: it must start empty.
-    return CreateClearedPair(history_, width_, height_, GL_RGBA8, frame.host);
+    return CreateClearedPair(history_, width_, height_, GL_R8, frame.host);
 }
 
+// Two draws: which texels changed, once per texel; then the reveal counts the
+// changed texels around each one from that map, 4 fetches instead of 18.
 void InputStabiliser::RunReveal(const FrameContext& frame) {
-    if (!PrepareRevealProgram() || !EnsureRevealTargets(frame)) return;
+    if (!PrepareRevealPrograms() || !EnsureRevealTargets(frame)) return;
 
     const FrameworkParams& params = *frame.params;
     const float sens = params.Read(params.motionSens, 0.6f);
@@ -104,12 +110,19 @@ void InputStabiliser::RunReveal(const FrameContext& frame) {
     // Raw motion waits for both warm-ups: it compares two stabilised frames.
     const float warm = revealWarm_.counter < 1 && stabiliserWarm_.counter < 1 ? 1.0f : 0.0f;
     {
+        ScopedPass pass(change_, revealChange_, frame.host);
+        ffglex::ScopedSamplerBinding current(TextureUnit(RevealChangeUnits::kCurrent),
+                                             stabilised_.Current().Texture());
+        ffglex::ScopedSamplerBinding previous(TextureUnit(RevealChangeUnits::kPrevious),
+                                              stabilised_.Next().Texture());
+        glUniform1f(revealLoc_.thr, 0.14f - 0.11f * sens);
+        frame.quad->Draw();
+    }
+    {
         ScopedPass pass(history_.Next(), reveal_, frame.host);
-        ffglex::ScopedSamplerBinding current(TextureUnit(RevealUnits::kCurrent), stabilised_.Current().Texture());
-        ffglex::ScopedSamplerBinding previous(TextureUnit(RevealUnits::kPrevious), stabilised_.Next().Texture());
+        ffglex::ScopedSamplerBinding change(TextureUnit(RevealUnits::kChange), change_.Texture());
         ffglex::ScopedSamplerBinding history(TextureUnit(RevealUnits::kHistory), history_.Current().Texture());
         glUniform2f(revealLoc_.texel, 1.0f / static_cast<float>(width_), 1.0f / static_cast<float>(height_));
-        glUniform1f(revealLoc_.thr, 0.14f - 0.11f * sens);
         glUniform1f(revealLoc_.decay, decay);
         glUniform1f(revealLoc_.warm, warm);
         frame.quad->Draw();
@@ -120,8 +133,10 @@ void InputStabiliser::RunReveal(const FrameContext& frame) {
 
 void InputStabiliser::Release() {
     stabiliser_.Release();
+    revealChange_.Release();
     reveal_.Release();
     stabilised_.Release();
+    change_.Release();
     history_.Release();
     width_ = height_ = 0;
     stabiliserRunning_ = false;

@@ -27,19 +27,21 @@ private:
         GLint amin = -1, warm = -1;
     };
     struct RevealLocations {
-        GLint texel = -1, thr = -1, decay = -1, warm = -1;
+        GLint thr = -1;                          // the change map's
+        GLint texel = -1, decay = -1, warm = -1;  // the history's
     };
 
     void RunStabiliser(FrameContext& frame);
     bool EnsureTargets(const FrameContext& frame, int width, int height);
-    bool PrepareRevealProgram();
+    bool PrepareRevealPrograms();
     bool EnsureRevealTargets(const FrameContext& frame);
     void RunReveal(const FrameContext& frame);
 
-    ffglex::Shader stabiliser_, reveal_;
+    ffglex::Shader stabiliser_, revealChange_, reveal_;
     BlendLocations stabiliserLoc_;
     RevealLocations revealLoc_;
     PingPong stabilised_, history_;
+    ffglex::RenderTarget change_;  // this frame's changed texels, for the history
     WarmUp stabiliserWarm_, revealWarm_;
     int width_ = 0, height_ = 0;
     bool stabiliserRunning_ = false;

@@ -153,32 +153,45 @@ void main()
 }
 )";
 
-const char* const kRevealFS = R"(#version 410 core
+const char* const kRevealChangeFS = R"(#version 410 core
 uniform sampler2D curTex;   // stabilised input of this frame
 uniform sampler2D prevTex;  // stabilised input of the previous frame
+uniform float thr;
+out vec4 fragColor;
+
+float luma( vec3 c ) { return dot( c, vec3( 0.299, 0.587, 0.114 ) ); }
+
+void main()
+{
+	// Same size as both inputs: one texel each, no filtering.
+	ivec2 t = ivec2( gl_FragCoord.xy );
+	vec4 c = texelFetch( curTex, t, 0 );
+	vec4 p = texelFetch( prevTex, t, 0 );
+	float changed = max( abs( luma( c.rgb ) - luma( p.rgb ) ), abs( c.a - p.a ) * 0.8 ) >= thr ? 1.0 : 0.0;
+	fragColor = vec4( changed, 0.0, 0.0, 1.0 );
+}
+)";
+
+const char* const kRevealFS = R"(#version 410 core
+uniform sampler2D changeTex;  // 1 where the texel changed since the previous frame
 uniform sampler2D histTex;
 uniform vec2 texel;
-uniform float thr;
 uniform float decay;
 uniform float warm;
 in vec2 uv;
 out vec4 fragColor;
 
-float luma( vec3 c ) { return dot( c, vec3( 0.299, 0.587, 0.114 ) ); }
-
-float rawAt( vec2 q )
-{
-	vec4 c = texture( curTex, q );
-	vec4 p = texture( prevTex, q );
-	return max( abs( luma( c.rgb ) - luma( p.rgb ) ), abs( c.a - p.a ) * 0.8 ) >= thr ? 1.0 : 0.0;
-}
-
 void main()
 {
-	float n = 0.0;
-	for( int j = -1; j <= 1; j++ )
-		for( int i = -1; i <= 1; i++ )
-			n += rawAt( uv + vec2( float( i ), float( j ) ) * texel );
+	// The changed texels among this one and its eight neighbours, in four
+	// gathers of 2 x 2 around the corners of this texel. Each gather returns
+	// (x0 y1, x1 y1, x1 y0, x0 y0) of its block; the clamped edges repeat the
+	// border as single taps would.
+	vec4 lowerLeft  = textureGather( changeTex, uv + vec2( -0.5, -0.5 ) * texel );
+	vec4 upperRight = textureGather( changeTex, uv + vec2( 0.5, 0.5 ) * texel );
+	vec4 lowerRight = textureGather( changeTex, uv + vec2( 0.5, -0.5 ) * texel );
+	vec4 upperLeft  = textureGather( changeTex, uv + vec2( -0.5, 0.5 ) * texel );
+	float n = dot( lowerLeft, vec4( 1.0 ) ) + upperRight.x + upperRight.y + upperRight.z + lowerRight.z + upperLeft.x;
 	// a lone changed texel is noise; three of nine start to count, five count fully
 	float raw = smoothstep( 2.5, 5.0, n ) * warm;
 	float hb = 0.5 * texture( histTex, uv ).r +
@@ -186,8 +199,7 @@ void main()
 	                     texture( histTex, uv - vec2( 2.0 * texel.x, 0.0 ) ).r +
 	                     texture( histTex, uv + vec2( 0.0, 2.0 * texel.y ) ).r +
 	                     texture( histTex, uv - vec2( 0.0, 2.0 * texel.y ) ).r );
-	float h = max( raw, hb * decay );
-	fragColor = vec4( h, raw, 0.0, 1.0 );
+	fragColor = vec4( max( raw, hb * decay ), 0.0, 0.0, 1.0 );
 }
 )";
 

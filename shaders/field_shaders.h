@@ -36,11 +36,19 @@ struct MotionUnits {
     enum : int { kInput = 0, kPrevious = 1 };
     static constexpr SamplerUnit kList[] = {{"inputTexture", kInput}, {"prevTex", kPrevious}};
 };
-// Reveal history at the stabiliser size: (history, raw motion, 0, 1).
+// Which texels changed between two stabilised frames, once per texel, for an
+// R8 target at the stabiliser size: 1 changed, 0 not.
+extern const char* const kRevealChangeFS;
+struct RevealChangeUnits {
+    enum : int { kCurrent = 0, kPrevious = 1 };
+    static constexpr SamplerUnit kList[] = {{"curTex", kCurrent}, {"prevTex", kPrevious}};
+};
+// Reveal history at the stabiliser size, for an R8 target: raw motion where
+// enough of a texel's neighbours changed, else the spread, decayed history.
 extern const char* const kRevealFS;
 struct RevealUnits {
-    enum : int { kCurrent = 0, kPrevious = 1, kHistory = 2 };
-    static constexpr SamplerUnit kList[] = {{"curTex", kCurrent}, {"prevTex", kPrevious}, {"histTex", kHistory}};
+    enum : int { kChange = 0, kHistory = 1 };
+    static constexpr SamplerUnit kList[] = {{"changeTex", kChange}, {"histTex", kHistory}};
 };
 // Per field texel, with a border of kSignalTapsPad texels: (spatial gradient,
 // change since the previous frame) of the tracking signal, for GL_RGBA32F.
