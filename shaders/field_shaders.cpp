@@ -48,16 +48,17 @@ void main()
 	vec4 c = texture( src, uv );
 	bool horizontal = passIndex < 0.5;
 
-	// small: 9 taps, sigma 2 texels
-	float small = 0.0;
-	float smallW = 0.0;
-	for( int i = -4; i <= 4; i++ )
-	{
-		float w = exp( -float( i * i ) / 8.0 );
-		vec4 t = texture( src, uv + dir * float( i ) );
-		small += w * ( horizontal ? t.r : t.g );
-		smallW += w;
-	}
+	// small: 9 texels weighted exp( -i * i / 8 ), sigma 2 texels, in 5 fetches:
+	// the centre, and each pair of neighbours (1, 2) and (3, 4) on either side
+	// in one linear fetch placed between them by their weights
+	const float w1 = exp( -1.0 / 8.0 ), w2 = exp( -4.0 / 8.0 ), w3 = exp( -9.0 / 8.0 ), w4 = exp( -16.0 / 8.0 );
+	const float nearW = w1 + w2, farW = w3 + w4;
+	const float nearAt = ( w1 + 2.0 * w2 ) / nearW, farAt = ( 3.0 * w3 + 4.0 * w4 ) / farW;
+	vec4 near = texture( src, uv + dir * nearAt ) + texture( src, uv - dir * nearAt );
+	vec4 far = texture( src, uv + dir * farAt ) + texture( src, uv - dir * farAt );
+	float small = ( horizontal ? c.r : c.g ) + nearW * ( horizontal ? near.r : near.g ) +
+	              farW * ( horizontal ? far.r : far.g );
+	float smallW = 1.0 + 2.0 * ( nearW + farW );
 
 	// large: 15 taps 3 texels apart, sigma 12 texels
 	float large = 0.0;
