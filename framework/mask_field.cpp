@@ -17,14 +17,14 @@ bool MaskField::CompileExtraction() {
 bool MaskField::CompileBlur() {
     if (!CompilePassProgram(blur_, kBlurFS, BlurUnits::kList)) return false;
     blurLoc_.dir = blur_.Location("dir");
-    blurLoc_.passIndex = blur_.Location("passIndex");
     return true;
 }
 
 bool MaskField::CompileSmoothing() {
-    if (!CompilePassProgram(smoothing_, kFieldSmoothFS, FieldSmoothUnits::kList)) return false;
-    smoothingLoc_.amin = smoothing_.Location("amin");
-    smoothingLoc_.warm = smoothing_.Location("warm");
+    if (!CompilePassProgram(blurSmooth_, kBlurSmoothFS, BlurSmoothUnits::kList)) return false;
+    blurSmoothLoc_.dir = blurSmooth_.Location("dir");
+    blurSmoothLoc_.amin = blurSmooth_.Location("amin");
+    blurSmoothLoc_.warm = blurSmooth_.Location("warm");
     return true;
 }
 
@@ -57,26 +57,20 @@ void MaskField::Run(FrameContext& frame) {
         glUniform1f(extractionLoc_.lumaKey, frame.lumaKey);
         quad.Draw();
     }
-    {  // horizontal blur into the scratch target
+    {  // horizontal blurs into the scratch target
         ScopedPass pass(blurTarget_, blur_, frame.host);
         ffglex::ScopedSamplerBinding source(TextureUnit(BlurUnits::kSource), fieldTarget_.Texture());
         glUniform2f(blurLoc_.dir, texelX, 0.0f);
-        glUniform1f(blurLoc_.passIndex, 0.0f);
         quad.Draw();
     }
-    {  // vertical blur back into the field target
-        ScopedPass pass(fieldTarget_, blur_, frame.host);
-        ffglex::ScopedSamplerBinding source(TextureUnit(BlurUnits::kSource), blurTarget_.Texture());
-        glUniform2f(blurLoc_.dir, 0.0f, texelY);
-        glUniform1f(blurLoc_.passIndex, 1.0f);
-        quad.Draw();
-    }
-    {  // temporal smoothing; Edge_Smooth at (almost) 0 shows each new field as it is
-        ScopedPass pass(field_.Next(), smoothing_, frame.host);
-        ffglex::ScopedSamplerBinding current(TextureUnit(FieldSmoothUnits::kCurrent), fieldTarget_.Texture());
-        ffglex::ScopedSamplerBinding previous(TextureUnit(FieldSmoothUnits::kPrevious), field_.Current().Texture());
-        glUniform1f(smoothingLoc_.amin, frame.edgeSmooth > 0.001f ? frame.amin : 1.0f);
-        glUniform1f(smoothingLoc_.warm, smoothingWarm_.Uniform());
+    {  // vertical blurs and the temporal smoothing into the field pair; Edge_Smooth
+       // at (almost) 0 shows each new field as it is
+        ScopedPass pass(field_.Next(), blurSmooth_, frame.host);
+        ffglex::ScopedSamplerBinding source(TextureUnit(BlurSmoothUnits::kSource), blurTarget_.Texture());
+        ffglex::ScopedSamplerBinding previous(TextureUnit(BlurSmoothUnits::kPrevious), field_.Current().Texture());
+        glUniform2f(blurSmoothLoc_.dir, 0.0f, texelY);
+        glUniform1f(blurSmoothLoc_.amin, frame.edgeSmooth > 0.001f ? frame.amin : 1.0f);
+        glUniform1f(blurSmoothLoc_.warm, smoothingWarm_.Uniform());
         quad.Draw();
     }
     field_.Flip();
@@ -87,7 +81,7 @@ void MaskField::Run(FrameContext& frame) {
 void MaskField::Release() {
     extraction_.Release();
     blur_.Release();
-    smoothing_.Release();
+    blurSmooth_.Release();
     ReleaseGridTargets();
 }
 

@@ -1,5 +1,6 @@
-// The mask field: extraction from the current input, the separable small and
-// large blurs, and the temporal smoothing into the mask field pair.
+// The mask field: extraction from the current input, then the separable small
+// and large blurs, the vertical ones drawn with the temporal smoothing into the
+// mask field pair.
 #pragma once
 
 #include "framework/pass_family.h"
@@ -28,16 +29,16 @@ private:
         GLint maxUV = -1, fieldTexel = -1, maskMode = -1, lumaKey = -1;
     };
     struct BlurLocations {
-        GLint dir = -1, passIndex = -1;
+        GLint dir = -1;
     };
-    struct SmoothingLocations {
-        GLint amin = -1, warm = -1;
+    struct BlurSmoothLocations {
+        GLint dir = -1, amin = -1, warm = -1;
     };
 
-    ffglex::Shader extraction_, blur_, smoothing_;
+    ffglex::Shader extraction_, blur_, blurSmooth_;
     ExtractionLocations extractionLoc_;
     BlurLocations blurLoc_;
-    SmoothingLocations smoothingLoc_;
+    BlurSmoothLocations blurSmoothLoc_;
     ffglex::RenderTarget fieldTarget_, blurTarget_;
     PingPong field_;
     WarmUp smoothingWarm_;

@@ -1,5 +1,7 @@
 #include "shaders/field_shaders.h"
 
+#include "shaders/source_join.h"
+
 namespace fx {
 
 const char* const kMaskFS = R"(#version 410 core
@@ -36,56 +38,69 @@ void main()
 }
 )";
 
-const char* const kBlurFS = R"(#version 410 core
-uniform sampler2D src;
-uniform vec2 dir;         // one field texel along the blur axis
-uniform float passIndex;  // 0 horizontal (reads r), 1 vertical (reads g and b)
-in vec2 uv;
-out vec4 fragColor;
+namespace {
 
-void main()
+// The mask's small and large blurs along one axis, shared by both blur
+// passes. Expects `src`, `dir` (one field texel along the axis) and `uv`
+// declared before it; `pick` chooses the channel a pass blurs.
+constexpr char kMaskBlurKernels[] = R"(
+// small: 9 texels weighted exp( -i * i / 8 ), sigma 2 texels, in 5 fetches:
+// the centre, and each pair of neighbours (1, 2) and (3, 4) on either side in
+// one linear fetch placed between them by their weights
+float smallBlur( float centre, vec4 pick )
 {
-	vec4 c = texture( src, uv );
-	bool horizontal = passIndex < 0.5;
-
-	// small: 9 texels weighted exp( -i * i / 8 ), sigma 2 texels, in 5 fetches:
-	// the centre, and each pair of neighbours (1, 2) and (3, 4) on either side
-	// in one linear fetch placed between them by their weights
 	const float w1 = exp( -1.0 / 8.0 ), w2 = exp( -4.0 / 8.0 ), w3 = exp( -9.0 / 8.0 ), w4 = exp( -16.0 / 8.0 );
 	const float nearW = w1 + w2, farW = w3 + w4;
 	const float nearAt = ( w1 + 2.0 * w2 ) / nearW, farAt = ( 3.0 * w3 + 4.0 * w4 ) / farW;
-	vec4 near = texture( src, uv + dir * nearAt ) + texture( src, uv - dir * nearAt );
-	vec4 far = texture( src, uv + dir * farAt ) + texture( src, uv - dir * farAt );
-	float small = ( horizontal ? c.r : c.g ) + nearW * ( horizontal ? near.r : near.g ) +
-	              farW * ( horizontal ? far.r : far.g );
-	float smallW = 1.0 + 2.0 * ( nearW + farW );
+	float near = dot( texture( src, uv + dir * nearAt ) + texture( src, uv - dir * nearAt ), pick );
+	float far = dot( texture( src, uv + dir * farAt ) + texture( src, uv - dir * farAt ), pick );
+	return ( centre + nearW * near + farW * far ) / ( 1.0 + 2.0 * ( nearW + farW ) );
+}
 
-	// large: 15 taps 3 texels apart, sigma 12 texels
-	float large = 0.0;
-	float largeW = 0.0;
+// large: 15 taps 3 texels apart, sigma 12 texels
+float largeBlur( vec4 pick )
+{
+	float sum = 0.0;
+	float sumW = 0.0;
 	for( int i = -7; i <= 7; i++ )
 	{
 		float w = exp( -float( i * i ) / 32.0 );
-		vec4 t = texture( src, uv + dir * float( i ) * 3.0 );
-		large += w * ( horizontal ? t.r : t.b );
-		largeW += w;
+		sum += w * dot( texture( src, uv + dir * float( i ) * 3.0 ), pick );
+		sumW += w;
 	}
-
-	fragColor = vec4( c.r, small / smallW, large / largeW, c.a );
+	return sum / sumW;
 }
 )";
 
-const char* const kFieldSmoothFS = R"(#version 410 core
-uniform sampler2D curTex;
-uniform sampler2D prevTex;
+constexpr char kBlurHead[] = R"(#version 410 core
+uniform sampler2D src;
+uniform vec2 dir;
+in vec2 uv;
+out vec4 fragColor;
+)";
+constexpr char kBlurMain[] = R"(
+void main()
+{
+	vec4 c = texture( src, uv );
+	const vec4 red = vec4( 1.0, 0.0, 0.0, 0.0 );
+	fragColor = vec4( c.r, smallBlur( c.r, red ), largeBlur( red ), c.a );
+}
+)";
+
+constexpr char kBlurSmoothHead[] = R"(#version 410 core
+uniform sampler2D src;      // the horizontal blurs
+uniform sampler2D prevTex;  // the previous mask field
+uniform vec2 dir;
 uniform float amin;  // share of the way to the new value per frame
 uniform float warm;
 in vec2 uv;
 out vec4 fragColor;
-
+)";
+constexpr char kBlurSmoothMain[] = R"(
 void main()
 {
-	vec4 c = texture( curTex, uv );
+	vec4 h = texture( src, uv );
+	vec4 c = vec4( h.r, smallBlur( h.g, vec4( 0.0, 1.0, 0.0, 0.0 ) ), largeBlur( vec4( 0.0, 0.0, 1.0, 0.0 ) ), h.a );
 	if( warm < 0.5 )
 	{
 		// the previous side may hold anything before the warm-up is over
@@ -98,6 +113,14 @@ void main()
 	fragColor = mix( p, c, a );
 }
 )";
+
+constexpr auto kBlurText = JoinSource(kBlurHead, kMaskBlurKernels, kBlurMain);
+constexpr auto kBlurSmoothText = JoinSource(kBlurSmoothHead, kMaskBlurKernels, kBlurSmoothMain);
+
+}  // namespace
+
+const char* const kBlurFS = kBlurText.data();
+const char* const kBlurSmoothFS = kBlurSmoothText.data();
 
 const char* const kStabFS = R"(#version 410 core
 uniform sampler2D inputTexture;

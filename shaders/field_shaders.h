@@ -12,17 +12,19 @@ struct MaskUnits {
     enum : int { kInput = 0 };
     static constexpr SamplerUnit kList[] = {{"inputTexture", kInput}};
 };
-// Separable blur of the mask into g (small) and b (large); r and a pass through.
+// Horizontal blurs of the mask: (mask, small, large, luma).
 extern const char* const kBlurFS;
 struct BlurUnits {
     enum : int { kSource = 0 };
     static constexpr SamplerUnit kList[] = {{"src", kSource}};
 };
-// Temporal smoothing of the blurred field, per channel.
-extern const char* const kFieldSmoothFS;
-struct FieldSmoothUnits {
-    enum : int { kCurrent = 0, kPrevious = 1 };
-    static constexpr SamplerUnit kList[] = {{"curTex", kCurrent}, {"prevTex", kPrevious}};
+// Vertical blurs of the horizontal ones into g (small) and b (large), r and a
+// passing through, then the temporal smoothing of the result per channel
+// against the previous mask field.
+extern const char* const kBlurSmoothFS;
+struct BlurSmoothUnits {
+    enum : int { kSource = 0, kPrevious = 1 };
+    static constexpr SamplerUnit kList[] = {{"src", kSource}, {"prevTex", kPrevious}};
 };
 // Input stabiliser: damps alpha flicker, keeps colour where the input vanishes.
 extern const char* const kStabFS;
