@@ -76,6 +76,7 @@ void MaskField::Run(FrameContext& frame) {
     field_.Flip();
     smoothingWarm_.AfterDraw();
     frame.fields.mask = field_.Current().Texture();
+    frame.fields.maskRaw = fieldTarget_.Texture();  // the blurs read it and leave it as it is
 }
 
 void MaskField::Release() {

@@ -15,7 +15,6 @@ float DecayPerFrame(float decay, float dt) {
 
 bool MotionField::Compile() {
     if (!CompilePassProgram(program_, kMotionFS, MotionUnits::kList)) return false;
-    loc_.maxUV = program_.Location("maxUV");
     loc_.fieldTexel = program_.Location("fieldTexel");
     loc_.sens = program_.Location("sens");
     loc_.decay = program_.Location("decay");
@@ -35,9 +34,9 @@ void MotionField::Run(FrameContext& frame) {
     const float decay = DecayPerFrame(params.Read(params.motionDecay, 0.9f), frame.dt);
     {
         ScopedPass pass(field_.Next(), program_, frame.host);
-        ffglex::ScopedSamplerBinding input(TextureUnit(MotionUnits::kInput), frame.currentInput);
+        // The input's luma per field texel, as the mask extraction averaged it this frame.
+        ffglex::ScopedSamplerBinding extraction(TextureUnit(MotionUnits::kExtraction), frame.fields.maskRaw);
         ffglex::ScopedSamplerBinding previous(TextureUnit(MotionUnits::kPrevious), field_.Current().Texture());
-        glUniform2f(loc_.maxUV, frame.maxUV[0], frame.maxUV[1]);
         glUniform2f(loc_.fieldTexel, frame.grid.TexelX(), frame.grid.TexelY());
         glUniform1f(loc_.sens, sens);
         glUniform1f(loc_.decay, decay);

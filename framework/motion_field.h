@@ -23,7 +23,7 @@ public:
 
 private:
     struct Locations {
-        GLint maxUV = -1, fieldTexel = -1, sens = -1, decay = -1, warm = -1;
+        GLint fieldTexel = -1, sens = -1, decay = -1, warm = -1;
     };
 
     ffglex::Shader program_;

@@ -144,9 +144,8 @@ void main()
 )";
 
 const char* const kMotionFS = R"(#version 410 core
-uniform sampler2D inputTexture;
+uniform sampler2D maskTex;  // this frame's mask extraction: a is the input's luma over the texel
 uniform sampler2D prevTex;
-uniform vec2 maxUV;
 uniform vec2 fieldTexel;
 uniform float sens;
 uniform float decay;  // history fade for this frame
@@ -154,16 +153,9 @@ uniform float warm;
 in vec2 uv;
 out vec4 fragColor;
 
-float lumaAt( vec2 q )
-{
-	return dot( texture( inputTexture, clamp( q, 0.0, 1.0 ) * maxUV ).rgb, vec3( 0.299, 0.587, 0.114 ) );
-}
-
 void main()
 {
-	vec2 o = fieldTexel * 0.25;
-	float Lc = 0.25 * ( lumaAt( uv + vec2( -o.x, -o.y ) ) + lumaAt( uv + vec2( o.x, -o.y ) ) +
-	                    lumaAt( uv + vec2( -o.x, o.y ) ) + lumaAt( uv + vec2( o.x, o.y ) ) );
+	float Lc = texture( maskTex, uv ).a;
 	vec4 p = texture( prevTex, uv );
 	float thr = mix( 0.14, 0.012, sens );
 	float raw = smoothstep( thr, thr * 2.5 + 0.02, abs( Lc - p.b ) ) * warm;

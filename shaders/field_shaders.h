@@ -32,11 +32,12 @@ struct StabUnits {
     enum : int { kInput = 0, kPrevious = 1 };
     static constexpr SamplerUnit kList[] = {{"inputTexture", kInput}, {"prevTex", kPrevious}};
 };
-// Motion field: (history, raw motion, luma, 1) on the field grid.
+// Motion field: (history, raw motion, luma, 1) on the field grid, from the
+// luma the mask extraction found this frame.
 extern const char* const kMotionFS;
 struct MotionUnits {
-    enum : int { kInput = 0, kPrevious = 1 };
-    static constexpr SamplerUnit kList[] = {{"inputTexture", kInput}, {"prevTex", kPrevious}};
+    enum : int { kExtraction = 0, kPrevious = 1 };
+    static constexpr SamplerUnit kList[] = {{"maskTex", kExtraction}, {"prevTex", kPrevious}};
 };
 // Which texels changed between two stabilised frames, once per texel, for an
 // R8 target at the stabiliser size: 1 changed, 0 not.
