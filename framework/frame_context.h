@@ -35,7 +35,7 @@ struct FieldGrid {
 // not exist or is not to be bound.
 struct FieldTextures {
     GLuint mask = 0;     // mask field, latest side
-    GLuint maskRaw = 0;  // this frame's extraction, (mask, 0, 0, luma), before blurs and smoothing
+    GLuint maskRaw = 0;  // this frame's extraction, before blurs and smoothing (kMaskFS)
     GLuint motion = 0;   // motion field (motion feature)
     GLuint physics = 0;  // (body velocity, spring displacement)
     GLuint inertia = 0;  // low-passed displacement (generic inertia on a big output)

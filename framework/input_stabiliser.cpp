@@ -96,7 +96,7 @@ bool InputStabiliser::EnsureRevealTargets(const FrameContext& frame) {
     // Written in full before it is read, every frame: no clear needed.
     if (!change_.Create(width_, height_, GL_R8)) return false;
     // The history decays from the first frame on, warm or not: it must start empty.
-    return CreateClearedPair(history_, width_, height_, GL_R8, frame.host);
+    return CreateClearedPair(history_, width_, height_, GL_RGBA8, frame.host);
 }
 
 // Two draws: which texels changed, once per texel; then the reveal counts the

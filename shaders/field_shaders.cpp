@@ -21,6 +21,7 @@ void main()
 	vec2 taps[4] = vec2[4]( vec2( -o.x, -o.y ), vec2( o.x, -o.y ), vec2( -o.x, o.y ), vec2( o.x, o.y ) );
 	float m = 0.0;
 	float l = 0.0;
+	float lp = 0.0;  // luma of the premultiplied colour, whatever the alpha: the motion field's
 	for( int i = 0; i < 4; i++ )
 	{
 		vec4 c = texture( inputTexture, clamp( uv + taps[i], 0.0, 1.0 ) * maxUV );
@@ -33,8 +34,9 @@ void main()
 		else
 			m += c.a;
 		l += y * c.a;
+		lp += dot( c.rgb, vec3( 0.299, 0.587, 0.114 ) );
 	}
-	fragColor = vec4( m * 0.25, 0.0, 0.0, l * 0.25 );
+	fragColor = vec4( m * 0.25, lp * 0.25, 0.0, l * 0.25 );
 }
 )";
 
@@ -144,7 +146,7 @@ void main()
 )";
 
 const char* const kMotionFS = R"(#version 410 core
-uniform sampler2D maskTex;  // this frame's mask extraction: a is the input's luma over the texel
+uniform sampler2D maskTex;  // this frame's mask extraction: g is the input's premultiplied luma over the texel
 uniform sampler2D prevTex;
 uniform vec2 fieldTexel;
 uniform float sens;
@@ -155,7 +157,7 @@ out vec4 fragColor;
 
 void main()
 {
-	float Lc = texture( maskTex, uv ).a;
+	float Lc = texture( maskTex, uv ).g;
 	vec4 p = texture( prevTex, uv );
 	float thr = mix( 0.14, 0.012, sens );
 	float raw = smoothstep( thr, thr * 2.5 + 0.02, abs( Lc - p.b ) ) * warm;
@@ -215,7 +217,7 @@ void main()
 	                     texture( histTex, uv - vec2( 2.0 * texel.x, 0.0 ) ).r +
 	                     texture( histTex, uv + vec2( 0.0, 2.0 * texel.y ) ).r +
 	                     texture( histTex, uv - vec2( 0.0, 2.0 * texel.y ) ).r );
-	fragColor = vec4( max( raw, hb * decay ), 0.0, 0.0, 1.0 );
+	fragColor = vec4( max( raw, hb * decay ), raw, 0.0, 1.0 );
 }
 )";
 

@@ -6,7 +6,8 @@
 
 namespace fx {
 
-// Mask extraction: input averaged over one field texel -> (mask, 0, 0, luma).
+// Mask extraction: input averaged over one field texel -> (mask, luma of the
+// premultiplied colour, 0, luma); the blurs replace g, the motion field reads it.
 extern const char* const kMaskFS;
 struct MaskUnits {
     enum : int { kInput = 0 };
@@ -33,7 +34,7 @@ struct StabUnits {
     static constexpr SamplerUnit kList[] = {{"inputTexture", kInput}, {"prevTex", kPrevious}};
 };
 // Motion field: (history, raw motion, luma, 1) on the field grid, from the
-// luma the mask extraction found this frame.
+// premultiplied luma the mask extraction found this frame.
 extern const char* const kMotionFS;
 struct MotionUnits {
     enum : int { kExtraction = 0, kPrevious = 1 };
@@ -46,8 +47,9 @@ struct RevealChangeUnits {
     enum : int { kCurrent = 0, kPrevious = 1 };
     static constexpr SamplerUnit kList[] = {{"curTex", kCurrent}, {"prevTex", kPrevious}};
 };
-// Reveal history at the stabiliser size, for an R8 target: raw motion where
-// enough of a texel's neighbours changed, else the spread, decayed history.
+// Reveal history at the stabiliser size: (history, raw motion, 0, 1); raw
+// motion where enough of a texel's neighbours changed, else the spread,
+// decayed history.
 extern const char* const kRevealFS;
 struct RevealUnits {
     enum : int { kChange = 0, kHistory = 1 };

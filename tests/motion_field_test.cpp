@@ -130,6 +130,23 @@ TEST_F(MotionFieldTest, RawMotionFollowsTheThresholdOfMotionSens) {
 
 // A square moving over a black picture: raw motion exactly where the luma
 // changed between two frames, and a trail that spreads and fades behind it.
+// The detector compares the luma of the premultiplied colour, so light that
+// a host sends with zero alpha (additive content) moves too; the mask's own
+// luma, which ignores colour without alpha, must not stand in for it.
+TEST_F(MotionFieldTest, ColourWithoutAlphaCountsAsMotion) {
+    Open();
+    probe_->SetProbe(Probe::kMotion);
+    const host::Image dark = testsupport::SolidImage(960, 32, 0.0f, 0.0f, 0.0f, 0.0f);
+    host::Image light(960, 32);  // white light at zero alpha, as it arrives
+    for (size_t i = 0; i < light.rgba.size(); i += 4) light.rgba[i] = light.rgba[i + 1] = light.rgba[i + 2] = 255;
+    for (int warm = 0; warm < 3; ++warm) ASSERT_TRUE(probe_->Frame(dark));
+    ASSERT_TRUE(probe_->Frame(light));
+    const testsupport::Rgba m = probe_->Read().At(240, 8);
+    EXPECT_EQ(m[1], 1.0f) << "raw motion";
+    EXPECT_EQ(m[2], 1.0f) << "b holds the luma";
+    CloseProbe();
+}
+
 TEST_F(MotionFieldTest, MovingSquareGivesRawMotionAlongItsEdgesAndATrail) {
     Open();
     probe_->SetProbe(Probe::kMotion);

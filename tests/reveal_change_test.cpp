@@ -88,12 +88,13 @@ TEST(RevealChange, TwoDrawsMatchComparingEveryNeighbourInBothFrames) {
         int misses = 0, raised = 0;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {
-                const float g = probe::ShaderProbe::At(got, c.width, x, y)[0];
-                const float w = probe::ShaderProbe::At(want, c.width, x, y)[0];
-                const float h = probe::ShaderProbe::At(history, c.width, x, y)[0];
-                if (w > h * c.decay + 0.01f) ++raised;
-                if (std::fabs(g - w) > 1e-5f && ++misses <= 5)
-                    ADD_FAILURE() << "texel (" << x << ", " << y << ") is " << g << ", want " << w;
+                const probe::Pixel g = probe::ShaderProbe::At(got, c.width, x, y);
+                const probe::Pixel w = probe::ShaderProbe::At(want, c.width, x, y);
+                if (w[0] > probe::ShaderProbe::At(history, c.width, x, y)[0] * c.decay + 0.01f) ++raised;
+                for (int channel = 0; channel < 4; ++channel)
+                    if (std::fabs(g[channel] - w[channel]) > 1e-5f && ++misses <= 5)
+                        ADD_FAILURE() << "texel (" << x << ", " << y << ") channel " << channel << " is " << g[channel]
+                                      << ", want " << w[channel];
             }
         EXPECT_EQ(misses, 0);
         if (c.warm > 0.0f && c.keep < 0.9 && c.width > 1) EXPECT_GT(raised, 0) << "the case shows raw motion";

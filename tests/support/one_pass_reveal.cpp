@@ -34,7 +34,7 @@ void main()
 	                     texture( histTex, uv - vec2( 2.0 * texel.x, 0.0 ) ).r +
 	                     texture( histTex, uv + vec2( 0.0, 2.0 * texel.y ) ).r +
 	                     texture( histTex, uv - vec2( 0.0, 2.0 * texel.y ) ).r );
-	fragColor = vec4( max( raw, hb * decay ), 0.0, 0.0, 1.0 );
+	fragColor = vec4( max( raw, hb * decay ), raw, 0.0, 1.0 );
 }
 )";
 
