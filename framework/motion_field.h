@@ -17,7 +17,8 @@ public:
     bool CreateGridTargets(const FrameContext& frame);
     void ReleaseGridTargets() { field_.Release(); }
 
-    // Publishes frame.fields.motion.
+    // Reads the mask extraction (frame.fields.maskRaw), so it runs after the
+    // mask field; publishes frame.fields.motion.
     void Run(FrameContext& frame) override;
     void Release() override;
 

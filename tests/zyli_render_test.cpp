@@ -75,6 +75,15 @@ std::vector<char*> Environment(const std::vector<std::string>& extra) {
 
 int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
+// `argv` as the null-terminated array exec and posix_spawn take; it points
+// into `argv`, which must outlive it.
+std::vector<char*> ArgvPointers(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    return args;
+}
+
 // Runs `argv` (found on PATH) in `folder` with `extraEnv` added ("NAME=value").
 ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string& folder,
                          const std::vector<std::string>& extraEnv = {}) {
@@ -86,9 +95,7 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fileno(out), 1);
     posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = ArgvPointers(argv);
     std::vector<char*> env = Environment(extraEnv);
 
     char here[4096];
@@ -809,9 +816,7 @@ TEST_F(ZyliRender, FailedOrInterruptedRunsLeaveNoFileBehind) {
     for (const auto& stop : {std::make_pair(SIGINT, "long.mkv"), std::make_pair(SIGHUP, "new/deeper/long.mkv")}) {
         SCOPED_TRACE(stop.second);
         const std::vector<std::string> argv = ToolArgv({"-o", stop.second, "--size", "64x36", "--frames", "2000"});
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
+        std::vector<char*> args = ArgvPointers(argv);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -1067,9 +1072,7 @@ std::string RunOnTerminal(const std::vector<std::string>& argv, const std::strin
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
+        std::vector<char*> args = ArgvPointers(argv);
         execv(args[0], args.data());
         _exit(127);
     }
@@ -1173,9 +1176,7 @@ public:
         if (pipe(ready) != 0) return;
         const std::string fd = std::to_string(ready[1]);
         std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", "1024x768x24"};
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
+        std::vector<char*> args = ArgvPointers(argv);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
