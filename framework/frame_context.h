@@ -85,7 +85,6 @@ struct FrameContext {
     FieldGrid grid;
     float renderScale = 1.0f;
     int renderWidth = 0, renderHeight = 0;
-    bool bigOutput = false;
 
     // The previous frame's step until the clock steps after the motion field,
     // this frame's from the physics on.

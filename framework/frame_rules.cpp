@@ -11,6 +11,8 @@ int FieldHeight(int viewportWidth, int viewportHeight) {
     return std::max(16, static_cast<int>(std::lround(kFieldWidth * h / w)));
 }
 
+int InertiaFieldSide(int fieldSide) { return (std::max(1, fieldSide) + 3) / 4; }
+
 float RenderScaleFor(int option, int viewportWidth, int viewportHeight) {
     switch (option) {
         case 1: return 1.0f;
@@ -26,10 +28,6 @@ float RenderScaleFor(int option, int viewportWidth, int viewportHeight) {
 
 int RenderSide(int viewportSide, float scale) {
     return std::max(16, static_cast<int>(std::lroundf(static_cast<float>(viewportSide) * scale)));
-}
-
-bool IsBigOutput(int renderWidth, int renderHeight) {
-    return static_cast<double>(renderWidth) * static_cast<double>(renderHeight) > 4000000.0;
 }
 
 float FrameStep(double previousTime, double now) {

@@ -8,6 +8,9 @@ constexpr int kFieldWidth = 480;
 // 480 x max(16, lround(480 * h / w)), each viewport side taken as at least 1.
 int FieldHeight(int viewportWidth, int viewportHeight);
 
+// A side of the low-passed inertia field: a quarter of the field grid's, rounded up.
+int InertiaFieldSide(int fieldSide);
+
 // Render scale for a `Render_Scale` option index (or -1 when there is no such
 // parameter): "Full" 1, "75%" 0.75, "50%" 0.5, otherwise the automatic scale
 // that keeps the main pass near 3840 x 2160 pixels.
@@ -15,9 +18,6 @@ float RenderScaleFor(int option, int viewportWidth, int viewportHeight);
 
 // max(16, lroundf(side * scale)).
 int RenderSide(int viewportSide, float scale);
-
-// Outputs above 4,000,000 render pixels low-pass the inertia once per frame.
-bool IsBigOutput(int renderWidth, int renderHeight);
 
 // The framework's simulation step: 1/60 on the first frame or when the host
 // clock does not advance, else the advance clamped to [1/240, 1/15].

@@ -36,7 +36,7 @@ void FXBase::Setup(const std::string& fragmentText, bool studioSwitch, int autoM
 
     genericInertia_ = UsesGenericInertia(effectText);
     if (genericInertia_) physicsField_.EnableInertiaField();
-    mainPass_.SetFeatures(motionFeature_, genericInertia_);
+    mainPass_.SetFeatures(motionFeature_);
     debris_.SetFeatures(motionFeature_, autoMaterial_);
 
     if (studioSwitch) AddParam(ParamRange::Create("Studio_3D", 0.0f, 0.0f, 1.0f));

@@ -74,7 +74,6 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
     fc.renderScale = RenderScale(hostViewport[2], hostViewport[3]);
     fc.renderWidth = RenderSide(hostViewport[2], fc.renderScale);
     fc.renderHeight = RenderSide(hostViewport[3], fc.renderScale);
-    fc.bigOutput = genericInertia_ && IsBigOutput(fc.renderWidth, fc.renderHeight);
     fc.dt = stepClock_.dt;
 
     // ---- stab: the input stabiliser and the reveal history

@@ -11,7 +11,6 @@ void MainPass::Resolve(ffglex::Shader& program) {
     loc_.fieldTexel = program.Location("fieldTexel");
     loc_.resolution = program.Location("resolution");
     loc_.beatClock = program.Location("beatClock");
-    loc_.fxInertiaPre = program.Location("fxInertiaPre");
     loc_.echoAge = program.Location("echoAge");
     loc_.echoCount = program.Location("echoCount");
     loc_.stateTexel = program.Location("stateTexel");
@@ -36,7 +35,6 @@ MainPass::Scope::Scope(MainPass& pass, const ffglex::Shader& program, const Fram
     if (pass.motionField_) Bind(MainUnits::kMotionField, frame.fields.motion);
     Bind(MainUnits::kPhysField, frame.fields.physics);
     if (frame.fields.inertia) Bind(MainUnits::kInertiaField, frame.fields.inertia);
-    if (pass.genericInertia_) glUniform1f(loc.fxInertiaPre, frame.fields.inertia ? 1.0f : 0.0f);
     if (frame.fields.reveal) Bind(MainUnits::kRevealField, frame.fields.reveal);
     BindMemory(pass, frame.memory);
 }

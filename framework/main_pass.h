@@ -11,10 +11,7 @@ namespace fx {
 class MainPass {
 public:
     // Feature switches that decide which uniforms the main text has.
-    void SetFeatures(bool motionField, bool genericInertia) {
-        motionField_ = motionField;
-        genericInertia_ = genericInertia;
-    }
+    void SetFeatures(bool motionField) { motionField_ = motionField; }
 
     // Once the (possibly shared) main program is compiled: sampler units and
     // the uniform locations of the frame path.
@@ -45,12 +42,11 @@ public:
 
 private:
     struct Locations {
-        GLint maxUV = -1, fieldTexel = -1, resolution = -1, beatClock = -1, fxInertiaPre = -1;
+        GLint maxUV = -1, fieldTexel = -1, resolution = -1, beatClock = -1;
         GLint echoAge = -1, echoCount = -1, stateTexel = -1, stateDt = -1, preTexel = -1;
     };
 
     bool motionField_ = false;
-    bool genericInertia_ = false;
     Locations loc_;
     // The bar clock: host bars elapsed, counted where the bar phase wraps.
     float barWraps_ = 0.0f;

@@ -1,6 +1,7 @@
 #include "framework/physics_field.h"
 
 #include "framework/field_pass.h"
+#include "framework/frame_rules.h"
 #include "shaders/field_shaders.h"
 
 #include <algorithm>
@@ -32,7 +33,8 @@ bool PhysicsField::CreateGridTargets(const FrameContext& frame) {
     if (!physField_.side[0].Create(width, height, GL_RGBA16F) ||
         !springField_.side[0].Create(width, height, GL_RGBA16F))
         return false;
-    if (inertiaFeature_ && !inertiaField_.Create(width, height, GL_RGBA16F)) return false;
+    if (inertiaFeature_ && !inertiaField_.Create(InertiaFieldSide(width), InertiaFieldSide(height), GL_RGBA16F))
+        return false;
     ClearToTransparent(physField_.side[0], frame.host);
     ClearToTransparent(springField_.side[0], frame.host);
     if (!physField_.side[1].Create(width, height, GL_RGBA16F) ||
@@ -81,9 +83,9 @@ void PhysicsField::Run(FrameContext& frame) {
     warm_.AfterDraw();
     frame.fields.physics = physField_.Current().Texture();
 
-    if (frame.bigOutput && inertiaField_.IsMade()) {
+    if (inertiaField_.IsMade()) {
+        // With Inertia 0 the wrapper displaces nothing and never reads it.
         if (frame.inertia > 0.0f) RunInertiaLowPass(frame);
-        // The main pass binds it on every big-output frame, whatever Inertia is.
         frame.fields.inertia = inertiaField_.Texture();
     }
 }

@@ -1,5 +1,5 @@
 // The physics field: body velocity by optical flow on the smoothed mask field
-// and the damped spring its acceleration drives; for big outputs also the
+// and the damped spring its acceleration drives; with generic inertia also the
 // once-per-frame low-pass of the spring displacement that the wrapper reads.
 #pragma once
 
@@ -50,6 +50,8 @@ private:
     ffglex::PairFramebuffer step_[2];
     // The signal's gradient and change per field texel, with a border.
     ffglex::RenderTarget tapsField_;
+    // The low-passed displacement on a quarter of the field grid: smooth at
+    // the disc's scale, so a quarter of the texels holds it.
     ffglex::RenderTarget inertiaField_;
     WarmUp warm_;
 };

@@ -17,8 +17,7 @@ const char* const kPrelude =
     "vec2 fxUV = vec2( 0.0 );\n"
     "vec2 fxUV0 = vec2( 0.0 );\n"
     "uniform sampler2D revealField;\n"
-    "uniform sampler2D inertiaField;\n"
-    "uniform float fxInertiaPre;\n";
+    "uniform sampler2D inertiaField;\n";
 
 const char* const kPreHeader =
     "#define FX_PRE 1\n"

@@ -270,7 +270,6 @@ void main()
 	vec2 e = fieldTexel;
 	vec4 F = texture( fieldTex, uv );
 	vec4 P = texture( physTex, uv );
-	vec4 V = texture( physVTex, uv );
 
 	// Lucas-Kanade over a 5 x 5 window: solves the aperture problem of normal flow
 	float Sxx = 0.0, Sxy = 0.0, Syy = 0.0, Sxt = 0.0, Syt = 0.0;
@@ -300,14 +299,25 @@ void main()
 	// flow counts only where there is structure to track
 	float w = smoothstep( 20.0, 200.0, tr ) * warm;
 
-	// a wide eight-neighbour spread makes limbs move as a whole; the body counts more
+	// The body carries its velocity and its spring along: they are read where
+	// this texel's piece of the body was a frame ago, by the previous velocity
+	// or, where there is structure, this frame's flow. Read in place instead, an
+	// edge would kick the spring of every texel it crosses, and a moving figure
+	// would become a patchwork of springs kicked at different times.
+	vec2 from = uv - mix( P.rg, vn, w * 0.6 ) * dt;
+	vec4 Pc = texture( physTex, from );
+	vec2 Vc = texture( physVTex, from ).rg;
+
+	// A wide eight-neighbour spread makes limbs move as a whole; the body
+	// counts more. The neighbours too are taken around where the body was,
+	// with the soft mask of the frame that wrote them.
 	vec2 nbr = vec2( 0.0 );
 	float nbrW = 0.0;
 	for( int k = 0; k < 8; k++ )
 	{
 		float angle = 6.2831853 * float( k ) / 8.0;
-		vec2 q = uv + vec2( cos( angle ), sin( angle ) ) * e * 2.5;
-		float wk = 0.3 + texture( fieldTex, q ).g;
+		vec2 q = from + vec2( cos( angle ), sin( angle ) ) * e * 2.5;
+		float wk = 0.3 + texture( physVTex, q ).b;
 		nbr += texture( physTex, q ).rg * wk;
 		nbrW += wk;
 	}
@@ -316,14 +326,14 @@ void main()
 	// the body keeps its velocity longer than empty space
 	float inside = smoothstep( 0.3, 0.7, F.g );
 	float keep = exp( -dt * mix( 4.0, 1.5, inside ) );
-	vec2 vel = mix( mix( nbr, P.rg, 0.35 ) * keep, vn, w * 0.6 ) * warm;
-	vec2 acc = clamp( ( vel - P.rg ) / dt, -6.0, 6.0 );
+	vec2 vel = mix( mix( nbr, Pc.rg, 0.35 ) * keep, vn, w * 0.6 ) * warm;
+	vec2 acc = clamp( ( vel - Pc.rg ) / dt, -6.0, 6.0 );
 
 	// damped spring, 1.6 Hz with damping ratio 0.35, driven against the acceleration
 	const float stiffness = 101.0;
 	float damping = 2.0 * 0.35 * sqrt( stiffness );
-	vec2 sv = V.rg + ( -stiffness * P.ba - damping * V.rg - acc * 3.0 * inertia ) * dt;
-	vec2 D = clamp( P.ba + sv * dt, -0.08, 0.08 );  // semi-implicit Euler
+	vec2 sv = Vc + ( -stiffness * Pc.ba - damping * Vc - acc * 3.0 * inertia ) * dt;
+	vec2 D = clamp( Pc.ba + sv * dt, -0.08, 0.08 );  // semi-implicit Euler
 
 	// one step, both sides: the spring velocity and the displacement belong together
 	springOut = vec4( sv * warm, F.g, F.a );
@@ -337,19 +347,22 @@ uniform float aspYX;  // host viewport height / width
 in vec2 uv;
 out vec4 fragColor;
 
+// The spring displacement averaged over a disc of radius 0.04 picture heights
+// (round on the picture), in 64 taps of equal area on a golden-angle spiral:
+// a few texels apart, so that no single texel of the spring shows through and
+// the displacement between this field's texels is as smooth as the disc.
 void main()
 {
-	// a disc of radius 0.04 picture heights on a golden-angle spiral
+	const int taps = 64;
 	vec2 sum = vec2( 0.0 );
-	for( int k = 0; k < 9; k++ )
+	for( int k = 0; k < taps; k++ )
 	{
 		float angle = 2.39996 * float( k );
-		float rr = k == 0 ? 0.0 : 0.04 * sqrt( float( k ) / 8.0 );
+		float rr = 0.04 * sqrt( ( float( k ) + 0.5 ) / float( taps ) );
 		vec2 o = vec2( cos( angle ) * rr * aspYX, sin( angle ) * rr );
-		float w = k == 0 ? 2.0 : 1.0;
-		sum += w * texture( physTex, clamp( uv + o, 0.0, 1.0 ) ).ba;
+		sum += texture( physTex, clamp( uv + o, 0.0, 1.0 ) ).ba;
 	}
-	fragColor = vec4( sum / 10.0, 0.0, 1.0 );
+	fragColor = vec4( sum / float( taps ), 0.0, 1.0 );
 }
 )";
 

@@ -71,7 +71,8 @@ struct PhysicsUnits {
     static constexpr SamplerUnit kList[] = {
         {"fieldTex", kField}, {"physTex", kPhysics}, {"physVTex", kSpring}, {"tapTex", kTaps}};
 };
-// Nine-tap low-pass of the spring displacement for big outputs.
+// Low-pass of the spring displacement, once per frame on a quarter of the
+// field grid; the wrapper displaces the effect by it.
 extern const char* const kInertiaFS;
 struct InertiaUnits {
     enum : int { kPhysics = 0 };

@@ -16,27 +16,7 @@ void main()
 	// ride the body with lag and overshoot, displaced as one piece
 	if( Inertia > 0.0 )
 	{
-		vec2 Dm;
-		if( fxInertiaPre > 0.5 )
-		{
-			Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;  // low-passed once per frame
-		}
-		else
-		{
-			// the same 9-tap low-pass, on a golden-angle spiral
-			vec2 sum = vec2( 0.0 );
-			float wsum = 0.0;
-			for( int k = 0; k < 9; k++ )
-			{
-				float angle = 2.39996 * float( k );
-				float rr = k == 0 ? 0.0 : 0.04 * sqrt( float( k ) / 8.0 );
-				vec2 o = vec2( cos( angle ) * rr * resolution.y / resolution.x, sin( angle ) * rr );
-				float w = k == 0 ? 2.0 : 1.0;
-				sum += inertiaD( uv0 + o ) * w;
-				wsum += w;
-			}
-			Dm = sum / wsum;
-		}
+		vec2 Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;  // low-passed once per frame
 		float dl = length( Dm );
 		if( dl > 0.02 ) Dm *= 0.02 / dl;
 		Dm *= smoothstep( 0.0015, 0.005, dl );  // no micro-jitter at rest

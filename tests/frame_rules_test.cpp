@@ -64,13 +64,6 @@ TEST(FrameRules, RenderSideRoundsHalfAwayFromZeroWithAMinimumOf16) {
     for (const auto& c : cases) EXPECT_EQ(fx::RenderSide(c.side, c.scale), c.expected) << c.side << " x " << c.scale;
 }
 
-TEST(FrameRules, BigOutputStartsAboveFourMillionPixels) {
-    EXPECT_FALSE(fx::IsBigOutput(2000, 2000));
-    EXPECT_TRUE(fx::IsBigOutput(2001, 2000));
-    EXPECT_TRUE(fx::IsBigOutput(3840, 2160));
-    EXPECT_FALSE(fx::IsBigOutput(1920, 1080));
-}
-
 TEST(FrameRules, TimeStepClampsAndFallsBackToOneSixtieth) {
     const float sixtieth = 1.0f / 60.0f;
     const struct {

@@ -1,25 +1,18 @@
 // The physics field through the real pipeline: a cut-out figure that moves
 // and stops drives the body velocity and the damped spring, read back with
 // bodyVel and inertiaD; the wrapper's displacement, read back by the probe
-// that keeps generic inertia on, follows the nine-tap low-pass of the spring
-// either in place or from the inertia field for big outputs.
-#include "effects/led_frame_shader.h"
-#include "framework/shader_assembly.h"
-#include "host/gl_context.h"
-#include "platform/shader_header.h"
-#include "shaders/field_shaders.h"
-#include "shaders/pass_shaders.h"
-#include "tests/support/effect_text.h"
+// that keeps generic inertia on, follows the low-pass of the spring that the
+// inertia field holds, and moves a figure as one piece.
 #include "tests/support/field_model.h"
 #include "tests/support/probe_session.h"
 #include "tests/support/probe_test.h"
-#include "tests/support/shader_probe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +24,8 @@ using testsupport::ProbeSession;
 
 // A cut-out disc (straight colour 0.9, 0.6, 0.3) on transparency, its edge
 // antialiased by 4 x 4 samples per pixel so it can move by parts of a pixel.
-host::Image Disc(int width, int height, double cx, double cy, double radius) {
+// A textured disc carries a pattern of light and dark that moves with it.
+host::Image Disc(int width, int height, double cx, double cy, double radius, bool textured = false) {
     host::Image picture(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -42,7 +36,10 @@ host::Image Disc(int width, int height, double cx, double cy, double radius) {
                     const double dx = x + (i + 0.5) / 4.0 - cx, dy = y + (j + 0.5) / 4.0 - cy;
                     inside += dx * dx + dy * dy <= radius * radius ? 1 : 0;
                 }
-            testsupport::PutPixel(picture, x, y, 0.9f, 0.6f, 0.3f, static_cast<float>(inside) / 16.0f);
+            const double shade =
+                textured ? 0.55 + 0.15 * std::sin((x + 0.5 - cx) * 0.15) * std::sin((y + 0.5 - cy) * 0.11) : 1.0;
+            testsupport::PutPixel(picture, x, y, static_cast<float>(0.9 * shade), static_cast<float>(0.6 * shade),
+                                  static_cast<float>(0.3 * shade), static_cast<float>(inside) / 16.0f);
         }
     return picture;
 }
@@ -171,18 +168,42 @@ struct SpringField {
                (texel(x0, y0 + 1) * (1 - fx) + texel(x0 + 1, y0 + 1) * fx) * fy;
     }
 
-    // Nine taps on a golden-angle spiral over a disc of 0.04 picture heights.
+    // The mean over a disc of 0.04 picture heights: 64 taps of equal area on
+    // a golden-angle spiral.
     std::array<double, 2> LowPass(double u, double v, double heightOverWidth) const {
         std::array<double, 2> sum{0.0, 0.0};
-        for (int k = 0; k < 9; ++k) {
-            const double angle = 2.39996 * k, rr = k == 0 ? 0.0 : 0.04 * std::sqrt(k / 8.0);
+        for (int k = 0; k < 64; ++k) {
+            const double angle = 2.39996 * k, rr = 0.04 * std::sqrt((k + 0.5) / 64.0);
             const double ou = std::cos(angle) * rr * heightOverWidth, ov = std::sin(angle) * rr;
-            const double w = k == 0 ? 2.0 : 1.0;
-            for (int c = 0; c < 2; ++c) sum[size_t(c)] += w * Sample(u + ou, v + ov, c);
+            for (int c = 0; c < 2; ++c)
+                sum[size_t(c)] += Sample(std::clamp(u + ou, 0.0, 1.0), std::clamp(v + ov, 0.0, 1.0), c);
         }
-        return {sum[0] / 10.0, sum[1] / 10.0};
+        return {sum[0] / 64.0, sum[1] / 64.0};
     }
 };
+
+// Rounded to the nearest half float, as a GL_RGBA16F target keeps it.
+float ToHalf(float x) {
+    if (std::fabs(x) < 6.103515625e-5f) return std::nearbyint(x * 16777216.0f) / 16777216.0f;
+    int e = 0;
+    const float m = std::frexp(x, &e);
+    return std::ldexp(std::nearbyint(std::ldexp(m, 11)), e - 11);
+}
+
+// The inertia field as the plug-in makes it from `spring`: the low-pass at the
+// texel centres of a quarter of the field grid (sides rounded up), in half floats.
+SpringField InertiaField(const SpringField& spring, double heightOverWidth) {
+    const int width = (spring.texels.width + 3) / 4, height = (spring.texels.height + 3) / 4;
+    testsupport::Pixels low{width, height, std::vector<float>(size_t(width) * size_t(height) * 4, 0.0f)};
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) {
+            const std::array<double, 2> dm = spring.LowPass((i + 0.5) / width, (j + 0.5) / height, heightOverWidth);
+            for (int c = 0; c < 2; ++c)
+                low.rgba[(size_t(j) * size_t(width) + size_t(i)) * 4 + size_t(c)] =
+                    ToHalf(static_cast<float>(dm[size_t(c)]));
+        }
+    return SpringField{low};
+}
 
 // What the wrapper makes of a low-passed displacement: clamped to 0.02 uv,
 // faded in above 0.0015 uv, scaled by Inertia, against the sampling position.
@@ -208,6 +229,7 @@ TEST_F(PhysicsFieldTest, WrapperDisplacesTheEffectByTheLowPassedSpringScaledByIn
         probe_->Set("Inertia", inertia);
         Swing(*probe_, 30, 960, 128);
         const testsupport::Pixels out = probe_->Read();
+        const SpringField low = InertiaField(SpringField{out}, 64.0 / 480.0);
         double largestShift = 0.0;
         int misses = 0;
         for (int y = 0; y < out.height; ++y)
@@ -220,9 +242,8 @@ TEST_F(PhysicsFieldTest, WrapperDisplacesTheEffectByTheLowPassedSpringScaledByIn
                     ASSERT_EQ(p[3], 0.0f);
                     continue;
                 }
-                const SpringField spring{out};
-                const std::array<double, 2> want = WrapperShift(
-                    spring.LowPass((x + 0.5) / out.width, (y + 0.5) / out.height, 64.0 / 480.0), inertia);
+                const double u = (x + 0.5) / out.width, v = (y + 0.5) / out.height;
+                const std::array<double, 2> want = WrapperShift({low.Sample(u, v, 0), low.Sample(u, v, 1)}, inertia);
                 largestShift = std::max(largestShift, static_cast<double>(std::hypot(p[2], p[3])));
                 if ((std::fabs(p[2] - want[0]) > 3e-4 || std::fabs(p[3] - want[1]) > 3e-4) && ++misses <= 5)
                     ADD_FAILURE() << "(" << x << ", " << y << "): shift (" << p[2] << ", " << p[3] << "), want ("
@@ -237,178 +258,146 @@ TEST_F(PhysicsFieldTest, WrapperDisplacesTheEffectByTheLowPassedSpringScaledByIn
     }
 }
 
-// Above 4,000,000 render pixels the low-pass is made once per frame on the
-// field grid (kInertiaFS) and the wrapper reads it between its texels; at or
-// below it the wrapper takes the nine taps itself. Each output below sees the
-// same swing as a small reference run on the same field grid, so the spring
-// field read from that run predicts it.
-class BigOutputTest : public PhysicsFieldTest {
-protected:
-    // The reference spring field for a viewport with `height / width` aspect.
-    SpringField Reference(int gridHeight) {
-        Open(ZYLI_PROBE_INERTIA_PLUGIN_PATH, 480, gridHeight);
-        probe_->SetProbe(InertiaProbe::kDisplacement);
-        Swing(*probe_, kFrames, 960, 2 * gridHeight);
-        SpringField spring{probe_->Read()};
-        CloseProbe();
-        return spring;
-    }
-
-    void CheckDisplacement(const SpringField& spring, int width, int height, bool big) {
-        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-        const int gridWidth = spring.texels.width, gridHeight = spring.texels.height;
-        const double aspect = static_cast<double>(height) / width;
-        Open(ZYLI_PROBE_INERTIA_PLUGIN_PATH, width, height);
-        probe_->Set("Render_Scale", 1.0f);  // "Full": the render size is the viewport
-        probe_->SetProbe(InertiaProbe::kPre);
-        Swing(*probe_, 1, 960, 2 * gridHeight);
-        EXPECT_EQ(probe_->Read().At(width / 2, height / 2)[0], big ? 1.0f : 0.0f) << "fxInertiaPre";
-        probe_->SetProbe(InertiaProbe::kDisplacement);
-        for (int frame = 2; frame <= kFrames; ++frame) {
-            const double cx = 960 * 0.3 + 960 * 0.04 * std::sin(6.2831853 * 1.6 * frame / 60.0);
-            ASSERT_TRUE(probe_->Frame(Disc(960, 2 * gridHeight, cx, gridHeight, 0.6 * gridHeight)));
-        }
-        const testsupport::Pixels out = probe_->Read();
-        CloseProbe();
-
-        // The inertia field: the low-pass at each texel centre, kept in half floats.
-        testsupport::Pixels lowPassed{gridWidth, gridHeight, std::vector<float>(size_t(gridWidth) * gridHeight * 4)};
-        if (big)
-            for (int j = 0; j < gridHeight; ++j)
-                for (int i = 0; i < gridWidth; ++i) {
-                    const std::array<double, 2> dm =
-                        spring.LowPass((i + 0.5) / gridWidth, (j + 0.5) / gridHeight, aspect);
-                    lowPassed.rgba[(size_t(j) * gridWidth + size_t(i)) * 4] = static_cast<float>(dm[0]);
-                    lowPassed.rgba[(size_t(j) * gridWidth + size_t(i)) * 4 + 1] = static_cast<float>(dm[1]);
-                }
-        const SpringField inertiaField{lowPassed};
-
-        double largest = 0.0;
-        int misses = 0;
-        for (int y = 10; y < height; y += 20)
-            for (int x = 10; x < width; x += 20) {
-                const double u = (x + 0.5) / width, v = (y + 0.5) / height;
-                const std::array<double, 2> dm =
-                    big ? std::array<double, 2>{inertiaField.Sample(u, v, 0), inertiaField.Sample(u, v, 1)}
-                        : spring.LowPass(u, v, aspect);
-                const std::array<double, 2> want = WrapperShift(dm, 1.0);
-                const testsupport::Rgba got = out.At(x, y);
-                largest = std::max(largest, std::hypot(want[0], want[1]));
-                if ((std::fabs(got[2] - want[0]) > 3e-4 || std::fabs(got[3] - want[1]) > 3e-4) && ++misses <= 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): shift (" << got[2] << ", " << got[3]
-                                  << "), want (" << want[0] << ", " << want[1] << ")";
-            }
-        EXPECT_EQ(misses, 0);
-        EXPECT_GT(largest, 0.005) << "the swing displaces the effect";
-    }
-
-    static constexpr int kFrames = 12;
-};
-
-// 2000 x 2000 is exactly 4,000,000 pixels (not big); 2001 x 2000 is. Both have a 480 x 480 grid.
-TEST_F(BigOutputTest, BigOutputsReadTheLowPassFromTheInertiaField) {
-    const SpringField spring = Reference(480);
-    CheckDisplacement(spring, 2000, 2000, false);
-    CheckDisplacement(spring, 2001, 2000, true);
-}
-
-// A wide big output (grid 480 x 132): the low-pass disc is round on the
-// picture, so its taps reach 0.275 as far across the field as up it.
-TEST_F(BigOutputTest, WideBigOutputsScaleTheLowPassAcrossByTheViewportAspect) {
-    const SpringField spring = Reference(132);
-    CheckDisplacement(spring, 4000, 1100, true);
-}
-
-// Rounded to the nearest half float, as a GL_RGBA16F target keeps it.
-float ToHalf(float x) {
-    if (std::fabs(x) < 6.103515625e-5f) return std::nearbyint(x * 16777216.0f) / 16777216.0f;
-    int e = 0;
-    const float m = std::frexp(x, &e);
-    return std::ldexp(std::nearbyint(std::ldexp(m, 11)), e - 11);
-}
-
-// The LED Frame picture with the low-pass made once per frame on the field
-// grid matches the picture with the nine taps taken per output pixel: all but
-// a few channels within 1/255, none far off. The spring fields come from a figure swinging for 120
-// frames; both pictures are drawn from the same field with the real shaders.
-TEST_F(PhysicsFieldTest, LowPassOnTheFieldGridKeepsThePictureOfTheTapsPerPixel) {
-    constexpr int kGridW = 480, kGridH = 270, kW = 640, kH = 360;
-    std::vector<testsupport::Pixels> springs;
-    Open(ZYLI_PROBE_INERTIA_PLUGIN_PATH, kGridW, kGridH);
+// An output wider than its field grid, in a wide shape (grid 480 x 132): the
+// low-pass disc is round on the picture, so its taps reach 0.275 as far across
+// the field as up it, and the wrapper reads the inertia field between its texels.
+TEST_F(PhysicsFieldTest, WideOutputsScaleTheLowPassAcrossByTheViewportAspect) {
+    constexpr int kGridHeight = 132, kFrames = 12;
+    Open(ZYLI_PROBE_INERTIA_PLUGIN_PATH, 480, kGridHeight);
     probe_->SetProbe(InertiaProbe::kDisplacement);
-    for (int frame = 1; frame <= 120; ++frame) {
-        // sways, then runs right and stops at frame 80
-        const double run = std::min(frame, 80) * 3.0;
-        const double cx = 300 + 960 * 0.04 * std::sin(6.2831853 * 1.6 * frame / 60.0) + run;
-        ASSERT_TRUE(probe_->Frame(Disc(960, 540, cx, 270, 160)));
-        if (frame % 8 == 0) springs.push_back(probe_->Read());
-    }
+    Swing(*probe_, kFrames, 960, 2 * kGridHeight);
+    const SpringField spring{probe_->Read()};
     CloseProbe();
 
-    std::string error;
-    auto context = host::GLContext::Create(&error);
-    ASSERT_TRUE(context) << error;
-    const std::string text = fx::AssembleMainText(fx::kLEDFrameFS, {true, true, true, false});
-    probe::ShaderProbe taps(testsupport::EffectFragment(text), kW, kH, ffglex::kEffectVertexShader);
-    probe::ShaderProbe fast(testsupport::EffectFragment(text), kW, kH, ffglex::kEffectVertexShader);
-    probe::ShaderProbe lowPass(fx::kInertiaFS, kGridW, kGridH, fx::kPassVS);
-    ASSERT_TRUE(taps.ok() && fast.ok() && lowPass.ok()) << taps.log() << fast.log() << lowPass.log();
+    constexpr int kWidth = 1200, kHeight = 330;
+    Open(ZYLI_PROBE_INERTIA_PLUGIN_PATH, kWidth, kHeight);
+    probe_->Set("Render_Scale", 1.0f);  // "Full": the render size is the viewport
+    probe_->SetProbe(InertiaProbe::kDisplacement);
+    Swing(*probe_, kFrames, 960, 2 * kGridHeight);
+    const testsupport::Pixels out = probe_->Read();
 
-    // Smooth colour with detail in both directions, a transparent corner.
-    std::vector<float> picture(size_t(kW) * kH * 4);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            float* p = &picture[(size_t(y) * kW + size_t(x)) * 4];
-            p[3] = x < 60 && y < 60 ? 0.0f : 1.0f;
-            p[0] = p[3] * (0.5f + 0.5f * std::sin(x * 0.21f));
-            p[1] = p[3] * (0.5f + 0.5f * std::sin(y * 0.17f + x * 0.05f));
-            p[2] = p[3] * 0.4f;
+    const SpringField low = InertiaField(spring, static_cast<double>(kHeight) / kWidth);
+    double largest = 0.0;
+    int misses = 0;
+    for (int y = 5; y < kHeight; y += 10)
+        for (int x = 5; x < kWidth; x += 10) {
+            const double u = (x + 0.5) / kWidth, v = (y + 0.5) / kHeight;
+            const std::array<double, 2> want = WrapperShift({low.Sample(u, v, 0), low.Sample(u, v, 1)}, 1.0);
+            const testsupport::Rgba got = out.At(x, y);
+            largest = std::max(largest, std::hypot(want[0], want[1]));
+            if ((std::fabs(got[2] - want[0]) > 3e-4 || std::fabs(got[3] - want[1]) > 3e-4) && ++misses <= 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): shift (" << got[2] << ", " << got[3]
+                              << "), want (" << want[0] << ", " << want[1] << ")";
         }
-    probe::FloatTexture input(kW, kH, picture, GL_LINEAR);
-    for (probe::ShaderProbe* p : {&taps, &fast}) {
-        for (size_t i = 0; i < 22; ++i) p->SetFloat(testsupport::kParameterNames[i], 0.0f);
-        const std::pair<const char*, float> params[] = {{"Frame", 0.12f}, {"Size", 14.0f}, {"Glow", 0.8f},
-                                                        {"Hue", 0.1f},    {"Saturation", 0.3f}, {"Mix", 1.0f},
-                                                        {"Inertia", 2.0f}};
-        for (const auto& v : params) p->SetFloat(v.first, v.second);
-        p->SetVec2("maxUV", 1.0f, 1.0f);
-        p->SetVec2("resolution", float(kW), float(kH));
-        p->SetVec2("fieldTexel", 1.0f / kGridW, 1.0f / kGridH);
-        p->SetFloat("time", 2.5f);
-        p->SetFloat("fxInertiaPre", p == &fast ? 1.0f : 0.0f);
-        p->BindTexture("inputTexture", 0, input.id());
-    }
-    lowPass.SetFloat("aspYX", float(kH) / float(kW));
+    EXPECT_EQ(misses, 0);
+    EXPECT_GT(largest, 0.005) << "the swing displaces the effect";
+}
 
-    double largestShift = 0.0, largestDiff = 0.0;
-    size_t over = 0, total = 0;
-    for (const testsupport::Pixels& spring : springs) {
-        std::vector<float> phys(spring.rgba.size(), 0.0f);
-        for (size_t i = 0; i < phys.size(); i += 4) {
-            phys[i + 2] = spring.rgba[i];
-            phys[i + 3] = spring.rgba[i + 1];
-            largestShift = std::max(largestShift, std::hypot(double(spring.rgba[i]), double(spring.rgba[i + 1])));
+// The pixels of a picture covered at least half: how many border a pixel of
+// the other kind, how many uncovered pixels the cover encloses (holes), and in
+// how many pieces it lies.
+struct Coverage {
+    int outline = 0, holes = 0, pieces = 0;
+};
+
+Coverage CoverageOf(int width, int height, const std::function<float(int, int)>& alpha) {
+    std::vector<char> in(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) in[size_t(y) * size_t(width) + size_t(x)] = alpha(x, y) >= 0.5f;
+    Coverage c;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const char here = in[size_t(y) * size_t(width) + size_t(x)];
+            if ((x + 1 < width && here != in[size_t(y) * size_t(width) + size_t(x) + 1]) ||
+                (y + 1 < height && here != in[size_t(y + 1) * size_t(width) + size_t(x)]))
+                ++c.outline;
         }
-        probe::FloatTexture physField(kGridW, kGridH, phys, GL_LINEAR);
-        lowPass.BindTexture("physTex", 0, physField.id());
-        std::vector<float> low = lowPass.Run();
-        for (float& v : low) v = ToHalf(v);
-        probe::FloatTexture inertiaField(kGridW, kGridH, low, GL_LINEAR);
-        taps.BindTexture("physField", 5, physField.id());
-        fast.BindTexture("physField", 5, physField.id());
-        fast.BindTexture("inertiaField", 15, inertiaField.id());
-        const std::vector<float> want = taps.Run(), got = fast.Run();
-        for (size_t i = 0; i < want.size(); ++i) {
-            largestDiff = std::max(largestDiff, double(std::fabs(want[i] - got[i])));
-            if (std::fabs(want[i] - got[i]) > 1.0 / 255.0) ++over;
+    // Flood fills over 4-neighbours: the uncovered ones from the border, then each piece of cover.
+    std::vector<char> seen(in.size(), 0);
+    std::vector<size_t> stack;
+    auto fill = [&](size_t start, char kind) {
+        stack.assign(1, start);
+        seen[start] = 1;
+        while (!stack.empty()) {
+            const size_t i = stack.back();
+            stack.pop_back();
+            const int x = int(i % size_t(width)), y = int(i / size_t(width));
+            const size_t next[4] = {x > 0 ? i - 1 : i, x + 1 < width ? i + 1 : i, y > 0 ? i - size_t(width) : i,
+                                    y + 1 < height ? i + size_t(width) : i};
+            for (size_t n : next)
+                if (!seen[n] && in[n] == kind) seen[n] = 1, stack.push_back(n);
         }
-        total += want.size();
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t i = size_t(y) * size_t(width) + size_t(x);
+            const bool border = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            if (border && !in[i] && !seen[i]) fill(i, 0);
+        }
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (seen[i]) continue;
+        if (in[i]) ++c.pieces, fill(i, 1);
+        else ++c.holes;
     }
-    // Filtering on the grid and then interpolating is not quite interpolating
-    // and then filtering: the sharp LED edges move by a sliver of a pixel.
-    EXPECT_LE(double(over) / double(total), 1e-3) << over << " of " << total << " channels beyond 1/255";
-    EXPECT_LE(largestDiff * 255.0, 8.0);
-    EXPECT_GT(largestShift, 0.01) << "the figure drives the spring";
+    return c;
+}
+
+// A disc with a soft pattern on it slides right at 0.375 uv per second (8
+// pixels per frame at 30 frames per second: across the picture in under three
+// seconds), then stops. The wrapper must move the effect as one piece. The
+// displaced picture x -> input(x - s(x)) folds or tears where s changes by a
+// pixel or more from one pixel to the next; so inside the body, beyond the
+// reach of its outline through the low-pass (two disc radii, 29 pixels), s
+// must change by less than a pixel between neighbours where s itself reaches
+// 0.02 uv (13 pixels) and here passes 6. The displaced figure stays one piece without holes,
+// its outline about as long as its own, and it still lags and overshoots.
+TEST_F(PhysicsFieldTest, SlidingFigureIsDisplacedAsOnePiece) {
+    constexpr int kW = 640, kH = 360, kMoving = 30, kFrames = 70;
+    constexpr double kRadius = 90.0, kCy = 180.0, kSpeed = 8.0, kInner = kRadius - 30.0;
+    Open(ZYLI_PROBE_INERTIA_PLUGIN_PATH, kW, kH);
+    probe_->SetStep(1.0 / 30.0);
+    double cx = 150.0, largestStep = 0.0, lag = 0.0, overshoot = 0.0, largestShift = 0.0;
+    int stepAt = 0;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        if (frame > 1 && frame <= kMoving + 1) cx += kSpeed;
+        // Even frames read the shift, odd ones the displaced figure.
+        const bool shifts = frame % 2 == 0;
+        probe_->SetProbe(shifts ? InertiaProbe::kDisplacement : InertiaProbe::kDisplacedInput);
+        const host::Image input = Disc(kW, kH, cx, kCy, kRadius, true);
+        ASSERT_TRUE(probe_->Frame(input));
+        const testsupport::Pixels out = probe_->Read();
+        if (shifts) {
+            double sum = 0.0;
+            int n = 0;
+            for (int y = 0; y + 1 < kH; ++y)
+                for (int x = 0; x + 1 < kW; ++x) {
+                    if (std::hypot(x + 0.5 - cx, y + 0.5 - kCy) > kInner) continue;
+                    const testsupport::Rgba p = out.At(x, y);
+                    for (const testsupport::Rgba& q : {out.At(x + 1, y), out.At(x, y + 1)}) {
+                        const double step = std::hypot((q[2] - p[2]) * kW, (q[3] - p[3]) * kH);
+                        if (step > largestStep) largestStep = step, stepAt = frame;
+                    }
+                    largestShift = std::max(largestShift, std::hypot(double(p[2]) * kW, double(p[3]) * kH));
+                    sum += p[2] * kW;
+                    ++n;
+                }
+            const double mean = sum / n;  // pixels; > 0 samples ahead of the motion: the picture lags
+            if (frame <= kMoving) lag = std::max(lag, mean);
+            else overshoot = std::min(overshoot, mean);
+        } else if (frame >= 5) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            const Coverage displaced = CoverageOf(kW, kH, [&](int x, int y) { return out.At(x, y)[3]; });
+            const Coverage own = CoverageOf(kW, kH, [&](int x, int y) { return input.Pixel(x, y)[3] / 255.0f; });
+            EXPECT_EQ(displaced.holes, 0);
+            EXPECT_EQ(displaced.pieces, 1) << "pieces torn off";
+            EXPECT_LE(displaced.outline, own.outline * 1.1) << "a frayed outline";
+            EXPECT_GE(displaced.outline, own.outline * 0.9);
+        }
+    }
+    EXPECT_LT(largestStep, 1.0) << "pixels between neighbours, frame " << stepAt;
+    EXPECT_GT(largestShift, 6.0) << "pixels: the motion displaces the effect";
+    EXPECT_GT(lag, 1.0) << "pixels: starting, the picture lags behind";
+    EXPECT_LT(overshoot, -0.5) << "pixels: stopped, it overshoots";
 }
 
 }  // namespace

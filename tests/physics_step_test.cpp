@@ -170,14 +170,16 @@ struct Worst {
 // that float rounding moves by up to about 1e-4 texel, the plug-in from one
 // tap of exact differences, and the flow solve divides by a small determinant
 // along the figure's straight edges, which magnifies that to a few half-float
-// steps (the plug-in stores half floats, the reference float32): 4 steps
-// (2^-8) of the value plus 2^-14 near 0. A tap off by a texel, a border that
-// misses or a wrong scale is off by far more.
+// steps (the plug-in stores half floats, the reference float32). The step
+// then reads the previous state where the flow says the body came from, so
+// that rounding also moves where it reads, by a few thousandths of a texel:
+// 8 steps (2^-7) of the value plus 2^-13 near 0. A tap off by a texel, a
+// border that misses or a wrong scale is off by far more.
 Worst Compare(const std::vector<float>& fast, const std::vector<float>& reference) {
     Worst worst;
     for (size_t i = 0; i < fast.size(); ++i) {
         const double d = std::fabs(double(fast[i]) - double(reference[i]));
-        const double tolerance = std::fabs(double(reference[i])) * std::ldexp(1.0, -8) + std::ldexp(1.0, -14);
+        const double tolerance = std::fabs(double(reference[i])) * std::ldexp(1.0, -7) + std::ldexp(1.0, -13);
         if (d - tolerance > worst.excess) {
             worst = {d - tolerance, d, fast[i], reference[i], int(i / 4), int(i % 4)};
         }
@@ -217,12 +219,12 @@ TEST(PhysicsStep, OneDrawMatchesTheTwoDrawFormOnTheSameInputsEveryFrame) {
         ASSERT_TRUE(session->SetInputPicture(Figure(FigureX(n))));
         ASSERT_TRUE(session->RenderFrame(double(n) / 60.0));
         if (grid.empty()) grid = GridTextures();
-        ASSERT_EQ(grid.size(), 11u) << "the field grid targets as the plug-in makes them";
+        ASSERT_EQ(grid.size(), 10u) << "the field grid targets as the plug-in makes them";
 
         // After n frames every pair's latest side is n % 2, the one it read n + 1.
         const int latest = n % 2, previous = latest ^ 1;
         const GLuint mask = grid[2 + size_t(latest)];
-        const GLuint physics[2] = {grid[6], grid[9]}, spring[2] = {grid[7], grid[10]};
+        const GLuint physics[2] = {grid[6], grid[8]}, spring[2] = {grid[7], grid[9]};
 
         std::vector<float> springReference, physicsReference;
         reference.Run(mask, physics[previous], spring[previous], n >= 3 ? 1.0f : 0.0f, &springReference,

@@ -150,8 +150,7 @@ TEST(ShaderTexts, OpenAndCloseWithTheirBanners) {
 // ---------------------------------------------------------------- main text
 
 const char* const kPrelude =
-    "\nvec2 fxUV = vec2( 0.0 );\nvec2 fxUV0 = vec2( 0.0 );\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\nuniform float "
-    "fxInertiaPre;\n";
+    "\nvec2 fxUV = vec2( 0.0 );\nvec2 fxUV0 = vec2( 0.0 );\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\n";
 
 // Each piece starts its own line count, named for the driver log.
 const std::string kFrameworkPiece = "\n#line 100001 1 // framework\n";
@@ -276,7 +275,6 @@ TEST(MemoryPassTexts, CarryTheirHeaderAndClampingMain) {
         // none of the main pass's switches or inertia inputs
         EXPECT_EQ(c.text.find("FX_GENERIC_INERTIA"), std::string::npos) << c.name;
         EXPECT_EQ(c.text.find("inertiaField"), std::string::npos) << c.name;
-        EXPECT_EQ(c.text.find("fxInertiaPre"), std::string::npos) << c.name;
         EXPECT_EQ(c.text.find("fxMainZyl"), std::string::npos) << c.name;
         EXPECT_TRUE(EndsWith(c.text, c.main)) << c.name;
     }

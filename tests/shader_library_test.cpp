@@ -124,28 +124,26 @@ TEST_F(AssembledTextTest, WrapperMainDisplacesSamplingByTheSpring) {
         const char* name;
         bool genericInertia;
         float inertia;
-        float pre;           // fxInertiaPre: 1 reads inertiaField instead of the 9 taps
-        float dx, dy;        // displacement in physField.ba (or inertiaField.rg)
+        float dx, dy;        // low-passed displacement in inertiaField.rg
         bool expectMoved;
     };
     const Case cases[] = {
-        {"fade band", true, 1.f, 0.f, 0.003f, 0.f, true},
-        {"clamped to 0.02", true, 1.5f, 0.f, 0.03f, -0.04f, true},
-        {"below threshold", true, 1.f, 0.f, 0.001f, 0.001f, false},
-        {"inertia zero", true, 0.f, 0.f, 0.01f, 0.f, false},
-        {"switch off", false, 1.f, 0.f, 0.01f, 0.f, false},
-        {"precomputed field", true, 1.f, 1.f, -0.004f, 0.008f, true},
+        {"fade band", true, 1.f, 0.003f, 0.f, true},
+        {"clamped to 0.02", true, 1.5f, 0.03f, -0.04f, true},
+        {"below threshold", true, 1.f, 0.001f, 0.001f, false},
+        {"inertia zero", true, 0.f, 0.01f, 0.f, false},
+        {"switch off", false, 1.f, 0.01f, 0.f, false},
+        {"both directions", true, 1.f, -0.004f, 0.008f, true},
     };
     for (const auto& c : cases) {
         ShaderProbe probe(EffectFragment(fx::AssembleMainText(effect, {c.genericInertia, false, false, false})), 4,
                           4, ffglex::kEffectVertexShader);
         ASSERT_TRUE(probe.ok()) << c.name << "\n" << probe.log();
-        // Only the selected source holds the displacement, so reading the wrong one shows.
-        probe::FloatTexture phys(1, 1, {0.f, 0.f, c.pre > 0.5f ? 0.f : c.dx, c.pre > 0.5f ? 0.f : c.dy});
-        probe::FloatTexture low(1, 1, {c.pre > 0.5f ? c.dx : 0.f, c.pre > 0.5f ? c.dy : 0.f, 0.f, 0.f});
+        // The raw spring holds another displacement, so reading it instead of the low-pass shows.
+        probe::FloatTexture phys(1, 1, {0.f, 0.f, 0.011f, -0.007f});
+        probe::FloatTexture low(1, 1, {c.dx, c.dy, 0.f, 0.f});
         probe.BindTexture("physField", 5, phys.id());
         probe.BindTexture("inertiaField", 15, low.id());
-        probe.SetFloat("fxInertiaPre", c.pre);
         probe.SetFloat("Inertia", c.inertia);
         probe.SetVec2("maxUV", maxU, maxV);
         probe.SetVec2("resolution", 64.f, 36.f);

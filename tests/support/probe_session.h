@@ -28,7 +28,7 @@ enum class Probe {
 // What ZyliProbeInertia writes.
 enum class InertiaProbe {
     kDisplacement = 0,  // (ba of physField, the wrapper's shift of the sampling position in uv)
-    kPre,               // (fxInertiaPre, 0, 0, 1)
+    kDisplacedInput,    // the input at the displaced sampling position: the figure as the effect sees it
 };
 
 using Rgba = std::array<float, 4>;
