@@ -18,6 +18,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,9 +85,26 @@ std::vector<char*> ArgvPointers(const std::vector<std::string>& argv) {
     return args;
 }
 
-// Runs `argv` (found on PATH) in `folder` with `extraEnv` added ("NAME=value").
+// fork and exec of `args` in `folder` with every file it writes capped at
+// `maxFileBytes`: a write past it fails (EFBIG, its signal ignored) as on a
+// full disk. posix_spawn cannot set a limit for the child alone.
+pid_t SpawnOnFullDisk(std::vector<char*>& args, std::vector<char*>& env, const std::string& folder, int out, int err,
+                      rlim_t maxFileBytes) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int input = open("/dev/null", O_RDONLY);
+    const struct rlimit limit = {maxFileBytes, maxFileBytes};
+    if (input < 0 || dup2(input, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0 ||
+        setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+        _exit(126);
+    execvpe(args[0], args.data(), env.data());
+    _exit(127);
+}
+
+// Runs `argv` (found on PATH) in `folder` with `extraEnv` added ("NAME=value"),
+// on a full disk when `maxFileBytes` is given.
 ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string& folder,
-                         const std::vector<std::string>& extraEnv = {}) {
+                         const std::vector<std::string>& extraEnv = {}, rlim_t maxFileBytes = 0) {
     ProcessResult result;
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
@@ -98,11 +116,17 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string
     std::vector<char*> args = ArgvPointers(argv);
     std::vector<char*> env = Environment(extraEnv);
 
-    char here[4096];
-    const bool moved = getcwd(here, sizeof here) && chdir(folder.c_str()) == 0;
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    if (moved && chdir(here) != 0) ADD_FAILURE() << "cannot return to " << here;
+    int spawned = 0;
+    if (maxFileBytes > 0) {
+        pid = SpawnOnFullDisk(args, env, folder, fileno(out), fileno(err), maxFileBytes);
+        spawned = pid < 0 ? errno : 0;
+    } else {
+        char here[4096];
+        const bool moved = getcwd(here, sizeof here) && chdir(folder.c_str()) == 0;
+        spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+        if (moved && chdir(here) != 0) ADD_FAILURE() << "cannot return to " << here;
+    }
     posix_spawn_file_actions_destroy(&actions);
     if (spawned == 0) {
         int status = 0;
@@ -257,6 +281,8 @@ const Rgba kHalfOrange{200, 100, 50, 128};
 const Rgba kOpaqueBlue{30, 60, 220, 255};
 const Rgba kSequence[3] = {{220, 40, 40, 192}, {40, 200, 60, 192}, {50, 70, 230, 192}};
 
+const std::string kCraftedJpeg = ZYLI_SOURCE_DIR "/tests/reliability/picture-regressions/crafted-huffman.jpg";
+
 // Largest difference of any channel of any pixel; the sizes must match.
 int LargestDifference(const host::Image& a, const host::Image& b) {
     EXPECT_EQ(a.width, b.width);
@@ -275,8 +301,9 @@ protected:
 
     std::string Path(const std::string& name) const { return folder_ / name; }
 
-    ProcessResult Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-        return RunProgram(ToolArgv(args), folder_.path(), env);
+    ProcessResult Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                      rlim_t maxFileBytes = 0) {
+        return RunProgram(ToolArgv(args), folder_.path(), env, maxFileBytes);
     }
 
     // Runs and expects success with only the summary line on stderr (no
@@ -779,6 +806,8 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {{"--fit", "zoom"}, {}, 2, {"--fit expects letterbox, crop or stretch"}},
         {{"-i", "100%.png"}, {}, 3, {"'100%.png'", "%% stands for a %"}},
         {{"-o", "50%.png"}, {}, 2, {"'50%.png'", "%% stands for a %"}},
+        // A crafted Huffman table (it made the old decoder read past an array).
+        {{"-i", kCraftedJpeg}, {}, 3, {"cannot read '" + kCraftedJpeg + "' as a PNG or JPEG picture"}},
     };
     for (const Case& k : cases) {
         std::vector<std::string> args;
@@ -795,6 +824,31 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
     const ProcessResult noOutput = Run({"--size", "64x36"});
     EXPECT_EQ(noOutput.exitCode, 2);
     EXPECT_NE(noOutput.err.find("no output"), std::string::npos) << noOutput.err;
+}
+
+// A full disk (every file capped at a few kilobytes) fails every output kind
+// with exit 6 and a message naming the file, and leaves nothing behind.
+TEST_F(ZyliRender, FullDiskFailsTheRunAndLeavesNoFile) {
+    const std::vector<std::string> before = FilesBelow(folder_.path());
+    struct Case {
+        const char* output;
+        const char* said;
+    } cases[] = {
+        {"out.png", "cannot write 'out.png': File too large"},
+        {"out.jpg", "cannot write 'out.jpg': File too large"},
+        {"f_%02d.png", "cannot write 'f_01.png': File too large"},
+        {"made/f_%02d.jpg", "cannot write 'made/f_01.jpg': File too large"},
+        {"clip.mkv", "the video encoder (ffmpeg)"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> args = {"--size", "320x180", "--frames", "2", "-o", c.output};
+        const ProcessResult r = Run(args, {}, 4096);
+        SCOPED_TRACE(Describe(args, r));
+        EXPECT_EQ(r.exitCode, 6);
+        EXPECT_NE(r.err.find(c.said), std::string::npos);
+        EXPECT_EQ(r.err.find("wrote"), std::string::npos);
+        EXPECT_EQ(FilesBelow(folder_.path()), before);
+    }
 }
 
 // A run that fails or is stopped half-way leaves nothing under the output's
@@ -1218,11 +1272,12 @@ protected:
         ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
     }
 
-    ProcessResult Live(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
+    ProcessResult Live(const std::vector<std::string>& args, std::vector<std::string> env = {},
+                       rlim_t maxFileBytes = 0) {
         std::vector<std::string> argv = {ZYLI_LIVE_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
         env.insert(env.begin(), {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY="});
-        return RunProgram(argv, folder_.path(), env);
+        return RunProgram(argv, folder_.path(), env, maxFileBytes);
     }
     ProcessResult LiveOk(const std::vector<std::string>& args) {
         const ProcessResult r = Live(args);
@@ -1422,6 +1477,23 @@ TEST_F(ZyliLive, RecordingIsFinishedWhenTheWindowCloses) {
     ASSERT_EQ(last.exitCode, 0) << last.err;
     RunOk({"--size", "160x90", "--frames", "5", "-o", "render.png"});
     ExpectSamePicture("last.png", "render.png");
+}
+
+// A full disk (every file capped at a few kilobytes) under R and S: the
+// recording stops with a message on standard error (the panel shows the same
+// line), its file is removed, no cut still is left, and the live picture goes
+// on to the run's end (no death by a broken pipe to the encoder).
+TEST_F(ZyliLive, FullDiskStopsTheRecordingAndTheStillButNotThePicture) {
+    WriteText(Path("keys.txt"), "1 key r\n2 key s\n");
+    const std::vector<std::string> args = {"--size", "160x90", "--frames", "40", "--script", "keys.txt",
+                                           "--record", "rec.mkv"};
+    const ProcessResult r = Live(args, {}, 4096);
+    SCOPED_TRACE(Describe(args, r));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("zyli-live: recording to rec.mkv stopped, its file removed: "), std::string::npos);
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("zyli-live: no still: cannot write 'zyli-live-still-[^']*\\.png': "
+                                                    "File too large")));
+    EXPECT_EQ(FilesBelow(folder_.path()), std::vector<std::string>{"keys.txt"});
 }
 
 // With FX_PASS_TIMES the plug-in prints its pass times on standard error:

@@ -167,6 +167,11 @@ private:
         std::printf("%s\n", text.c_str());
         std::fflush(stdout);
     }
+    // What went wrong goes to the panel and to standard error.
+    void Complain(const std::string& text) {
+        status_ = text;
+        std::fprintf(stderr, "zyli-live: %s\n", text.c_str());
+    }
 
     zl::LiveOptions options_;
     GLFWwindow* window_;
@@ -288,10 +293,11 @@ bool LiveApp::RenderOne(std::string* error) {
     else zr::Unpremultiply(*premultiplied, &file_);
     const uint8_t stage[3] = {0x10, 0x10, 0x18};
     zr::CompositeOver(*premultiplied, options_.render.hasBackground ? options_.render.background : stage, &shown_);
-    if (recording_ && !recording_->Write(file_, error)) {
+    std::string writeError;
+    if (recording_ && !recording_->Write(file_, &writeError)) {
         recording_->Discard();
         recording_.reset();
-        Say("recording stopped: " + *error);
+        Complain("recording to " + recordingPath_ + " stopped, its file removed: " + writeError);
     }
     return true;
 }
@@ -302,14 +308,14 @@ bool LiveApp::SaveWindow(int width, int height, const std::string& path, std::st
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, window.rgba.data());
     for (size_t i = 3; i < window.rgba.size(); i += 4) window.rgba[i] = 255;
-    return host::SavePng(path, window, error);
+    return zr::WritePicture(path, zr::PictureFormat::kPng, window, error);
 }
 
 void LiveApp::ToggleRecording() {
     std::string error;
     if (recording_) {
         if (recording_->Commit(&error)) Say("recorded " + recordingPath_);
-        else Say("recording failed: " + error);
+        else Complain("recording to " + recordingPath_ + " failed, its file removed: " + error);
         recording_.reset();
         return;
     }
@@ -317,7 +323,7 @@ void LiveApp::ToggleRecording() {
     const int width = sideBySide_ ? width_ * 2 : width_;
     if (!zr::CheckOutputName(recordingPath_, &error) ||
         !(recording_ = zr::OpenOutput(recordingPath_, width, height_, rate_, 0, false, &error)))
-        Say("cannot record: " + error);
+        Complain("cannot record: " + error);
     else Say("recording to " + recordingPath_);
 }
 
@@ -349,7 +355,7 @@ void LiveApp::HandleKey(const std::string& key) {
         std::string error;
         const std::string path = "zyli-live-still-" + TimeStamp() + "-" + std::to_string(++stills_) + ".png";
         if (zr::WritePicture(path, zr::PictureFormat::kPng, file_, &error)) Say("wrote " + path);
-        else Say("no still: " + error);
+        else Complain("no still: " + error);
     }
 }
 
@@ -546,6 +552,8 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    // An encoder that dies (a full disk) must show up as a failed write, not end the show.
+    std::signal(SIGPIPE, SIG_IGN);
 
     // The plug-in prints its pass times on standard error when FX_PASS_TIMES
     // is set; other plug-ins may send them through the log callback.
