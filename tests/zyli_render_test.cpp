@@ -826,6 +826,45 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
     EXPECT_NE(noOutput.err.find("no output"), std::string::npos) << noOutput.err;
 }
 
+// An output naming an input, by its own name, another path, a link, or a
+// sequence holding it, is refused before anything is written: every file
+// keeps its bytes.
+TEST_F(ZyliRender, OutputNamingAnInputIsRefused) {
+    WriteSequence();
+    SavePicture(Path("still.png"), Solid(32, 18, kOpaqueBlue));
+    ASSERT_EQ(symlink("still.png", Path("soft.png").c_str()), 0);
+    ASSERT_EQ(link(Path("still.png").c_str(), Path("hard.png").c_str()), 0);
+    RunOk({"--size", "32x18", "--frames", "2", "-o", "clip.mkv", "-q"});
+    auto contents = [&] {
+        std::vector<std::string> all;
+        for (const std::string& f : FilesBelow(folder_.path())) all.push_back(f + ":" + ReadBytes(Path(f)));
+        return all;
+    };
+    const std::vector<std::string> before = contents();
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{"-i", "still.png", "-o", "still.png"}, "the output 'still.png' would be written over the input 'still.png'"},
+        {{"-i", "still.png", "-o", "in/../still.png"}, "'in/../still.png' would be written over the input 'still.png'"},
+        {{"-i", "still.png", "-o", "soft.png"}, "'soft.png' would be written over the input 'still.png'"},
+        {{"-i", "hard.png", "-o", "still.png"}, "'still.png' would be written over the input 'hard.png'"},
+        {{"-i", "clip.mkv", "-o", "./clip.mkv"}, "'./clip.mkv' would be written over the input 'clip.mkv'"},
+        {{"-i", "in/shot_008.png", "-o", "in/shot_%03d.png", "--overwrite"},
+         "('in/shot_008.png' is 'in/shot_008.png')"},
+        {{"-i", "in/shot_%03d.png", "-o", "in/shot_%03d.png"}, "('in/shot_007.png' is 'in/shot_007.png')"},
+        {{"--plugin", ZYLI_FOREIGN_MIXER_PATH, "-i", "clip.mkv", "-i", "hard.png", "-o", "soft.png"},
+         "'soft.png' would be written over the input 'hard.png'"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = Run(c.args);
+        SCOPED_TRACE(Describe(c.args, r));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(c.said), std::string::npos);
+        EXPECT_EQ(contents(), before);
+    }
+}
+
 // A full disk (every file capped at a few kilobytes) fails every output kind
 // with exit 6 and a message naming the file, and leaves nothing behind.
 TEST_F(ZyliRender, FullDiskFailsTheRunAndLeavesNoFile) {
@@ -1377,7 +1416,10 @@ TEST_F(ZyliLive, BadSetupsSayWhyAndExitCleanly) {
         {"plug-in fails to instantiate", true, {}, {"MESA_GL_VERSION_OVERRIDE=4.1", "MESA_GLSL_VERSION_OVERRIDE=330"},
          4, "cannot be instantiated"},
         {"unknown parameter", true, {"--set", "Frme=0.2"}, {}, 2, "unknown parameter 'Frme'"},
+        {"window shot over the input", true, {"-i", "in.png", "--window-shot", "./in.png"}, {}, 2,
+         "'./in.png' would be written over the input 'in.png'"},
     };
+    SavePicture(Path("in.png"), Solid(32, 18, kOpaqueBlue));
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--frames", "1", "--size", "64x36", "--screenshot", "shot.png"});

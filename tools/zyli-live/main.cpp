@@ -16,6 +16,7 @@
 #include "tools/zyli-render/pixels.h"
 #include "tools/zyli-render/plugin_probe.h"
 #include "tools/zyli-render/preset.h"
+#include "tools/zyli-render/same_file.h"
 #include "tools/zyli-render/sample_clip.h"
 #include "tools/zyli-render/shown_names.h"
 
@@ -214,6 +215,8 @@ int LiveApp::Setup() {
         return Fail(zr::kExitUsage, "'" + pluginPath_ + "' is an FFGL " + identity.kind() + "; zyli-live plays effects");
     pluginName_ = identity.name;
 
+    for (const std::string& output : {options_.record, options_.screenshot, options_.windowShot})
+        if (!output.empty() && zr::WritesOverAnInput(output, {r.input}, &error)) return Fail(zr::kExitUsage, error);
     if (r.input.rfind("/dev/video", 0) == 0 && access(r.input.c_str(), R_OK) != 0)
         return Fail(zr::kExitInput, "no camera at " + r.input + " (is it plugged in, and may this user read it?)");
     rate_ = r.fpsGiven ? r.fps : zr::FrameRate{30, 1};
