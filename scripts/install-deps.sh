@@ -8,7 +8,7 @@ packages=(
   libglew-dev libegl-dev libgl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libbenchmark-dev libstb-dev ffmpeg
   libjpeg62-turbo-dev libpng-dev
-  libglfw3-dev libimgui-dev xvfb xauth
+  libglfw3-dev libimgui-dev xvfb xauth xdotool
   binutils
   clang-14 libclang-rt-14-dev
 )

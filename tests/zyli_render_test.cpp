@@ -741,6 +741,7 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
     WriteText(Path("junk.mp4"), "not a video");
     WriteText(Path("fake.so"), "not a library");
     mkdir(Path("shots").c_str(), 0777);
+    WriteText(Path("binary.preset"), std::string("Frame=0.2\n\x1b]0;title\x07\x9b\x00=1\n", 25));
     // Sound only: no video stream at all, or cover art that is not one.
     for (const std::vector<std::string>& make : std::vector<std::vector<std::string>>{
              {"-f", "lavfi", "-i", "sine=d=0.2", "sound.wav"},
@@ -781,6 +782,8 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {{"--set", "Glow=bright"}, {}, 2, {"Glow takes a number in 0 .. 1"}},
         {{"--preset", "missing.preset"}, {}, 2, {"cannot read the preset 'missing.preset'"}},
         {{"--preset", "junk.png"}, {}, 2, {"preset 'junk.png' line 1", "is not NAME=VALUE"}},
+        {{"--preset", "shots"}, {}, 2, {"the preset 'shots' is a folder"}},
+        {{"--preset", "binary.preset"}, {}, 2, {"preset 'binary.preset' line 2 holds bytes that are not text"}},
         {{"--plugin", "fake.so"}, {}, 4, {"'fake.so' is not an FFGL plug-in"}},
         {{"--plugin", "missing.so"}, {}, 4, {"'missing.so'", "No such file"}},
         // Mesa caps GLSL below the plug-in's #version 410: its shaders fail.
@@ -818,6 +821,8 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         SCOPED_TRACE(Describe(args, r));
         EXPECT_EQ(r.exitCode, k.exitCode);
         for (const std::string& s : k.said) EXPECT_NE(r.err.find(s), std::string::npos) << "missing: " << s;
+        EXPECT_TRUE(std::all_of(r.err.begin(), r.err.end(), [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7F); }))
+            << "only printable text";
         EXPECT_EQ(FilesBelow(folder_.path()), before);
     }
 
@@ -1536,6 +1541,27 @@ TEST_F(ZyliLive, FullDiskStopsTheRecordingAndTheStillButNotThePicture) {
     EXPECT_TRUE(std::regex_search(r.err, std::regex("zyli-live: no still: cannot write 'zyli-live-still-[^']*\\.png': "
                                                     "File too large")));
     EXPECT_EQ(FilesBelow(folder_.path()), std::vector<std::string>{"keys.txt"});
+}
+
+// Key taps shorter than a frame all count: at 3 frames a second, three S
+// taps of 15 ms each, sent by the X server's test extension, make three stills.
+TEST_F(ZyliLive, EveryKeyTapCountsAtAnyFrameRate) {
+    const std::vector<std::string> typist = {
+        "sh", "-c", "xdotool search --sync --name '^zyli-live$' >/dev/null && sleep 2 && xdotool key --delay 15 s s s"};
+    std::vector<char*> args = ArgvPointers(typist);
+    std::vector<char*> env = Environment({"DISPLAY=" + display_.name()});
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()), 0);
+    const std::vector<std::string> live = {"--size", "64x36", "--frames", "18", "--max-fps", "3"};
+    const ProcessResult r = Live(live);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(ExitCode(status), 0) << "xdotool (apt-get install xdotool) did not type";
+    EXPECT_EQ(r.exitCode, 0) << Describe(live, r);
+    std::vector<std::string> stills;
+    for (const std::string& f : FilesBelow(folder_.path()))
+        if (f.rfind("zyli-live-still-", 0) == 0) stills.push_back(f);
+    EXPECT_EQ(stills.size(), 3u) << r.out;
 }
 
 // With FX_PASS_TIMES the plug-in prints its pass times on standard error:

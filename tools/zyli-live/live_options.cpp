@@ -44,6 +44,8 @@ std::string LiveHelpText() {
            "  --background RRGGBB   lay stills and recordings over this colour\n"
            "  --record FILE         where R records to (default: zyli-live-TIME.mp4)\n"
            "  --monitor N           monitor F goes full screen on (default 0)\n"
+           "  --max-fps RATE        draw at most RATE frames a second (spares a shared\n"
+           "                        machine; the clock still follows the wall)\n"
            "  --frames N            render N frames on a fixed clock, then quit\n"
            "  --script FILE         follow FILE: \"FRAME set NAME=VALUE\",\n"
            "                        \"FRAME key space|f|s|r|esc\", \"FRAME save-preset FILE\"\n"
@@ -88,6 +90,10 @@ bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, s
         } else if (arg == "--record") options->record = value;
         else if (arg == "--monitor") {
             if (!ParseCount(value, &options->monitor)) return bad("a monitor number");
+        } else if (arg == "--max-fps") {
+            zr::FrameRate cap;
+            if (!zr::ParseFrameRate(value, &cap)) return bad("a rate such as 10 or 12.5");
+            options->maxFps = cap.value();
         } else if (arg == "--frames") {
             if (!ParseCount(value, &options->frames) || options->frames < 1) return bad("a frame count");
         } else if (arg == "--script") options->script = value;

@@ -17,6 +17,7 @@ struct LiveOptions {
     std::string script;
     std::string record;       // where R records to; empty: a name with the date
     int monitor = 0;          // F puts the window full screen here
+    double maxFps = 0;        // > 0: frames are drawn at most this often
     bool help = false;
 };
 

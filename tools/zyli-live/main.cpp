@@ -6,6 +6,7 @@
 #include "host/gl_context.h"
 #include "host/plugin_log.h"
 #include "host/session.h"
+#include "tools/zyli-live/input_queue.h"
 #include "tools/zyli-live/live_options.h"
 #include "tools/zyli-live/pass_times.h"
 #include "tools/zyli-render/exit_codes.h"
@@ -39,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -466,7 +468,11 @@ int LiveApp::Run() {
     Clock::time_point last = Clock::now();
     const int keys[] = {GLFW_KEY_SPACE, GLFW_KEY_F, GLFW_KEY_S, GLFW_KEY_R, GLFW_KEY_ESCAPE};
     const char* keyNames[] = {"space", "f", "s", "r", "esc"};
+    zl::InputQueue input;
+    input.Install(window_);
+    const auto framePeriod = std::chrono::duration<double>(options_.maxFps > 0 ? 1.0 / options_.maxFps : 0.0);
     while (!quit_ && !gInterrupted && !glfwWindowShouldClose(window_)) {
+        const Clock::time_point frameStart = Clock::now();
         glfwPollEvents();
         for (const zl::ScriptStep& step : script) {
             if (step.frame != frame_) continue;
@@ -486,6 +492,7 @@ int LiveApp::Run() {
             }
         texture.Upload(shown_);
 
+        const std::vector<int> pressed = input.FeedPanel(ImGui::GetIO().WantCaptureKeyboard);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
@@ -498,9 +505,9 @@ int LiveApp::Run() {
         ImGui::GetBackgroundDrawList()->AddImage(texture.id(), corner, ImVec2(corner.x + size.x, corner.y + size.y),
                                                  ImVec2(0, 1), ImVec2(1, 0));
         DrawPanel();
-        if (!ImGui::GetIO().WantCaptureKeyboard)
+        for (int key : pressed)
             for (size_t k = 0; k < 5; ++k)
-                if (ImGui::IsKeyPressed(keys[k], false)) HandleKey(keyNames[k]);
+                if (key == keys[k]) HandleKey(keyNames[k]);
         ImGui::Render();
         glViewport(0, 0, fbWidth, fbHeight);
         glClearColor(0, 0, 0, 1);
@@ -519,6 +526,8 @@ int LiveApp::Run() {
         frameMs_.back() = float(seconds * 1000.0);
         ++frame_;
         if (options_.frames > 0 && frame_ >= options_.frames) break;
+        if (framePeriod.count() > 0)
+            std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(framePeriod));
     }
 
     if (options_.frames > 0) {
