@@ -1249,7 +1249,7 @@ TEST_F(ZyliRender, HelpMatchesTheOptionsAccepted) {
 
     for (const char* line : {"0  done", "2  bad command line", "3  input", "4  the library", "5  no OpenGL",
                              "6  output", "130 interrupted", "premultiplied", "FX_DEMO_CLOCK", "letterbox", "EXIF",
-                             "%% is a literal %", "summary line"})
+                             "%% is a literal %", "summary line", "twice the\n"})
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
 
     const ProcessResult version = Run({"--version"});
@@ -1562,6 +1562,54 @@ TEST_F(ZyliLive, EveryKeyTapCountsAtAnyFrameRate) {
     for (const std::string& f : FilesBelow(folder_.path()))
         if (f.rfind("zyli-live-still-", 0) == 0) stills.push_back(f);
     EXPECT_EQ(stills.size(), 3u) << r.out;
+}
+
+// Tab or H hides the panel and shows it again; full screen starts with it
+// hidden. A square picture leaves a black bar on the left of the window (and
+// of the virtual screen), where the panel sits when shown.
+TEST_F(ZyliLive, PanelHidesOnTabOrHAndInFullScreen) {
+    struct Case {
+        const char* script;
+        int windowWidth, windowHeight;
+        bool panelShown;
+        std::vector<std::string> args;
+        const char* warned;
+    } cases[] = {
+        {"", 1280, 720, true, {}, ""},
+        {"0 key tab\n", 1280, 720, false, {}, ""},
+        {"0 key f\n", 1024, 768, false, {}, ""},
+        // A monitor that is not there: the primary one, with a warning.
+        {"0 key f\n1 key h\n", 1024, 768, true, {"--monitor", "5"},
+         "zyli-live: warning: no monitor 5 (there are 1, numbered from 0): full screen on the primary one\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        WriteText(Path("keys.txt"), c.script);
+        std::vector<std::string> args = {"--size", "90x90", "--frames", "3", "--script", "keys.txt", "--window-shot",
+                                         "window.png"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult r = LiveOk(args);
+        EXPECT_NE(r.err.find(c.warned), std::string::npos) << r.err;
+        const host::Image window = LoadPicture(Path("window.png"));
+        ASSERT_EQ(window.width, c.windowWidth);
+        ASSERT_EQ(window.height, c.windowHeight);
+        int lit = 0;
+        for (int y = 0; y < window.height; ++y)
+            for (int x = 0; x < 128; ++x) lit += PixelAt(window, x, y) != Rgba{0, 0, 0, 255};
+        if (c.panelShown) EXPECT_GT(lit, 10000);
+        else EXPECT_EQ(lit, 0);
+    }
+}
+
+// --help says where S writes, how presets are saved and loaded and how the
+// panel hides; --version answers.
+TEST_F(ZyliLive, HelpAndVersion) {
+    const ProcessResult help = LiveOk({"--help"});
+    for (const char* said : {"zyli-live-still-TIME-N.png in the current folder", "Tab or H hides", "save writes",
+                             "load reads", "zyli-render --preset FILE", "--version", "--max-fps RATE"})
+        EXPECT_NE(help.out.find(said), std::string::npos) << said << " in\n" << help.out;
+    const ProcessResult version = LiveOk({"--version"});
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("zyli-live [0-9]+\\.[0-9]+(\\.[0-9]+)?\n"))) << version.out;
 }
 
 // With FX_PASS_TIMES the plug-in prints its pass times on standard error:

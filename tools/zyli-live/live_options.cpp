@@ -48,11 +48,19 @@ std::string LiveHelpText() {
            "                        machine; the clock still follows the wall)\n"
            "  --frames N            render N frames on a fixed clock, then quit\n"
            "  --script FILE         follow FILE: \"FRAME set NAME=VALUE\",\n"
-           "                        \"FRAME key space|f|s|r|esc\", \"FRAME save-preset FILE\"\n"
+           "                        \"FRAME key space|f|s|r|esc|tab|h\",\n"
+           "                        \"FRAME save-preset FILE\"\n"
            "  --screenshot FILE     write the last frame's output when the run ends\n"
            "  --window-shot FILE    write the whole window, panel included (PNG)\n"
+           "  --version             print the version and exit\n"
            "  -h, --help            this help\n\n"
-           "Keys: space pauses, F full screen, S writes a still, R records, Esc quits.\n"
+           "Keys: space pauses, F full screen (the panel starts hidden there), S writes\n"
+           "a still (zyli-live-still-TIME-N.png in the current folder), R starts and\n"
+           "stops a recording (--record, else zyli-live-TIME.mp4 there), Tab or H hides\n"
+           "and shows the panel, Esc quits. Keys typed into a panel field go to it.\n\n"
+           "Presets: the panel's preset field names a file; save writes every control\n"
+           "to it as NAME=VALUE lines, load reads one back. zyli-render --preset FILE\n"
+           "renders the same look.\n\n"
            "With FX_PASS_TIMES=1 in the environment the panel graphs the plug-in's pass times.\n";
 }
 
@@ -61,6 +69,10 @@ bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, s
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             options->help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            options->version = true;
             continue;
         }
         if (i + 1 >= argc) {

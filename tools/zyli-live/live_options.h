@@ -19,12 +19,13 @@ struct LiveOptions {
     int monitor = 0;          // F puts the window full screen here
     double maxFps = 0;        // > 0: frames are drawn at most this often
     bool help = false;
+    bool version = false;
 };
 
 bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, std::string* error);
 std::string LiveHelpText();
 
-// One script line: "FRAME set NAME=VALUE", "FRAME key space|f|s|r|esc",
+// One script line: "FRAME set NAME=VALUE", "FRAME key space|f|s|r|esc|tab|h",
 // "FRAME save-preset FILE"; '#' starts a comment.
 struct ScriptStep {
     int frame = 0;

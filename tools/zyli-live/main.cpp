@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -157,6 +158,7 @@ private:
     int Setup();
     bool RenderOne(std::string* error);
     void DrawPanel();
+    void DescribePanel() const;
     void CollectPassTimes();
     void HandleKey(const std::string& key);
     bool ApplyAssignment(const std::string& assignment, std::string* error);
@@ -198,7 +200,7 @@ private:
     char presetPath_[256] = "look.preset";
     int frame_ = 0, stills_ = 0;
     double clock_ = 0;
-    bool paused_ = false, sideBySide_ = false, bypass_ = false, quit_ = false;
+    bool paused_ = false, sideBySide_ = false, bypass_ = false, quit_ = false, panelShown_ = true;
     int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
 };
 
@@ -336,16 +338,21 @@ void LiveApp::ToggleFullScreen() {
     if (GLFWmonitor* current = glfwGetWindowMonitor(window_)) {
         (void)current;
         glfwSetWindowMonitor(window_, nullptr, windowedX_, windowedY_, windowedW_, windowedH_, 0);
+        panelShown_ = true;
         return Say("windowed");
     }
     int count = 0;
     GLFWmonitor** monitors = glfwGetMonitors(&count);
     if (count == 0) return Say("no monitor to go full screen on");
-    GLFWmonitor* monitor = monitors[std::min(options_.monitor, count - 1)];
+    if (options_.monitor >= count)
+        Complain("warning: no monitor " + std::to_string(options_.monitor) + " (there are " + std::to_string(count) +
+                 ", numbered from 0): full screen on the primary one");
+    GLFWmonitor* monitor = monitors[options_.monitor < count ? options_.monitor : 0];
     const GLFWvidmode* mode = glfwGetVideoMode(monitor);
     glfwGetWindowPos(window_, &windowedX_, &windowedY_);
     glfwGetWindowSize(window_, &windowedW_, &windowedH_);
     glfwSetWindowMonitor(window_, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+    panelShown_ = false;  // the show is the picture; Tab or H brings the panel back
     Say("full screen on " + std::string(glfwGetMonitorName(monitor) ? glfwGetMonitorName(monitor) : "a monitor") + " (" +
         std::to_string(mode->width) + "x" + std::to_string(mode->height) + ")");
 }
@@ -355,6 +362,7 @@ void LiveApp::HandleKey(const std::string& key) {
     else if (key == "f") ToggleFullScreen();
     else if (key == "r") ToggleRecording();
     else if (key == "esc") quit_ = true;
+    else if (key == "tab" || key == "h") panelShown_ = !panelShown_;
     else if (key == "s" && file_.width == 0) Say("no still: no frame shown yet");
     else if (key == "s") {
         std::string error;
@@ -391,12 +399,28 @@ void LiveApp::CollectPassTimes() {
 }
 
 void LiveApp::DrawPanel() {
+    if (!panelShown_) return;
+    // Wide enough for every label whole beside a usable control, never wider
+    // or taller than the window.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float labelWidth = 0;
+    for (const zr::ParameterInfo& p : table_) labelWidth = std::max(labelWidth, ImGui::CalcTextSize(p.displayName.c_str()).x);
+    const float controlWidth = 140;
+    const float resetWidth = ImGui::CalcTextSize("reset").x + style.FramePadding.x * 2 + style.ItemSpacing.x;
+    const float wanted = resetWidth + controlWidth + style.ItemInnerSpacing.x + labelWidth + style.WindowPadding.x * 2 +
+                         style.ScrollbarSize;
+    const ImVec2 window = ImGui::GetIO().DisplaySize;
+    const ImVec2 largest(std::max(1.0f, window.x - 16), std::max(1.0f, window.y - 16));
     ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(440, 560), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(std::min(wanted, largest.x), std::min(560.0f, largest.y)), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(std::min(wanted, largest.x), std::min(120.0f, largest.y)), largest);
     ImGui::Begin(pluginName_.c_str());
+    ImGui::PushItemWidth(-(labelWidth + style.ItemInnerSpacing.x));
     ImGui::Text("%.1f frames/s, %dx%d%s%s", ImGui::GetIO().Framerate, width_, height_, paused_ ? ", paused" : "",
                 recording_ ? ", recording" : "");
-    ImGui::PlotLines("ms a frame", frameMs_.data(), int(frameMs_.size()), 0, nullptr, 0.0f, 100.0f, ImVec2(0, 40));
+    char scale[48];
+    std::snprintf(scale, sizeof scale, "0 to 100 ms, now %.0f", double(frameMs_.back()));
+    ImGui::PlotLines("ms a frame", frameMs_.data(), int(frameMs_.size()), 0, scale, 0.0f, 100.0f, ImVec2(0, 40));
     if (passReports_ > 0) {
         ImGui::PlotHistogram("passes ms", passes_.ms.data(), int(passes_.ms.size()), 0, nullptr, 0.0f, FLT_MAX,
                              ImVec2(0, 40));
@@ -409,13 +433,8 @@ void LiveApp::DrawPanel() {
     if (ImGui::Button("reset all"))
         for (const zr::ParameterInfo& p : table_) values_[p.index] = p.defaultValue;
     ImGui::Separator();
-    // A scripted run says once which controls it built, so a script can check them.
-    const bool describe = options_.frames > 0 && frame_ == 0;
     for (const zr::ParameterInfo& p : table_) {
         if (p.isText()) continue;
-        if (describe)
-            std::printf("panel: %s '%s' %s\n", p.isOption() ? "list" : p.isBoolean() ? "switch" : "slider",
-                        p.displayName.c_str(), zr::RangeText(p).c_str());
         ImGui::PushID(int(p.index));
         float& value = values_[p.index];
         if (ImGui::SmallButton("reset")) value = p.defaultValue;
@@ -448,7 +467,16 @@ void LiveApp::DrawPanel() {
         ImGui::TextColored(ImVec4(1, 0.5f, 0.3f, 1), "The plug-in's GL problems:");
         for (const std::string& line : problems_.lines()) ImGui::TextWrapped("%s", line.c_str());
     }
+    ImGui::PopItemWidth();
     ImGui::End();
+}
+
+// A scripted run says once which controls the panel has, so a script can check them.
+void LiveApp::DescribePanel() const {
+    for (const zr::ParameterInfo& p : table_)
+        if (!p.isText())
+            std::printf("panel: %s '%s' %s\n", p.isOption() ? "list" : p.isBoolean() ? "switch" : "slider",
+                        p.displayName.c_str(), zr::RangeText(p).c_str());
 }
 
 int LiveApp::Run() {
@@ -466,8 +494,8 @@ int LiveApp::Run() {
     ShownTexture texture;
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now();
-    const int keys[] = {GLFW_KEY_SPACE, GLFW_KEY_F, GLFW_KEY_S, GLFW_KEY_R, GLFW_KEY_ESCAPE};
-    const char* keyNames[] = {"space", "f", "s", "r", "esc"};
+    const int keys[] = {GLFW_KEY_SPACE, GLFW_KEY_F, GLFW_KEY_S, GLFW_KEY_R, GLFW_KEY_ESCAPE, GLFW_KEY_TAB, GLFW_KEY_H};
+    const char* keyNames[] = {"space", "f", "s", "r", "esc", "tab", "h"};
     zl::InputQueue input;
     input.Install(window_);
     const auto framePeriod = std::chrono::duration<double>(options_.maxFps > 0 ? 1.0 / options_.maxFps : 0.0);
@@ -504,9 +532,10 @@ int LiveApp::Run() {
         // Rows are bottom-up in the picture: v runs the other way.
         ImGui::GetBackgroundDrawList()->AddImage(texture.id(), corner, ImVec2(corner.x + size.x, corner.y + size.y),
                                                  ImVec2(0, 1), ImVec2(1, 0));
+        if (options_.frames > 0 && frame_ == 0) DescribePanel();
         DrawPanel();
         for (int key : pressed)
-            for (size_t k = 0; k < 5; ++k)
+            for (size_t k = 0; k < std::size(keys); ++k)
                 if (key == keys[k]) HandleKey(keyNames[k]);
         ImGui::Render();
         glViewport(0, 0, fbWidth, fbHeight);
@@ -560,6 +589,10 @@ int main(int argc, char** argv) {
     if (!zl::ParseLiveOptions(argc, argv, &options, &error)) return Fail(zr::kExitUsage, error + " (see --help)");
     if (options.help) {
         std::fputs(zl::LiveHelpText().c_str(), stdout);
+        return zr::kExitOk;
+    }
+    if (options.version) {
+        std::puts("zyli-live " ZYLI_RENDER_VERSION);
         return zr::kExitOk;
     }
     std::signal(SIGINT, OnSignal);

@@ -57,7 +57,8 @@ const OptionInfo kOptions[] = {
     {OptionId::kBpm, "bpm", 0, "BPM", "tempo sent with every frame as beat info, four\n"
                                       "beats to the bar (default 120)"},
     {OptionId::kSideBySide, "side-by-side", 0, nullptr, "write the input (left) and the output (right)\n"
-                                                        "next to each other"},
+                                                        "next to each other: the file is twice the\n"
+                                                        "--size width"},
     {OptionId::kBackground, "background", 0, "RRGGBB", "lay the output over this colour, e.g. 101018\n"
                                                        "(default: keep alpha; outputs without alpha\n"
                                                        "use black)"},
