@@ -1564,6 +1564,55 @@ TEST_F(ZyliLive, EveryKeyTapCountsAtAnyFrameRate) {
     EXPECT_EQ(stills.size(), 3u) << r.out;
 }
 
+// On the wall clock (no --frames) at 3 frames a second, a 30 frames/s clip
+// plays at its own speed (its red counts its frames; Mix 0 shows the input),
+// and a recording from R to R lasts as long as it recorded, at the clip's rate.
+TEST_F(ZyliLive, SourceAndRecordingKeepWallClockTime) {
+    const ProcessResult made = RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                           "color=c=black:s=32x18:r=30:d=9,format=rgb24,geq=r='N':g=0:b=0", "-c:v",
+                                           "ffv1", "count.mkv"},
+                                          folder_.path());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    // A still (S) says the frames are being drawn; R is pressed only then.
+    const std::vector<std::string> typist = {
+        "sh", "-c",
+        "xdotool search --sync --name '^zyli-live$' >/dev/null && xdotool key s && "
+        "until ls '" + folder_.path() + "'/zyli-live-still-* >/dev/null 2>&1; do sleep 0.1; done && "
+        "xdotool key r && sleep 3 && xdotool key r && sleep 0.5 && xdotool key Escape"};
+    std::vector<char*> args = ArgvPointers(typist);
+    std::vector<char*> env = Environment({"DISPLAY=" + display_.name()});
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()), 0);
+    const std::vector<std::string> live = {"-i", "count.mkv", "--set", "Mix=0", "--max-fps", "3",
+                                           "--record", "rec.mkv", "--screenshot", "shot.png"};
+    const ProcessResult r = Live(live);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(ExitCode(status), 0) << "xdotool did not type";
+    ASSERT_EQ(r.exitCode, 0) << Describe(live, r);
+
+    // 1.5 s or more of the clip went by: drawn frames alone (about 14) would be far fewer.
+    const int clipFrame = PixelAt(LoadPicture(Path("shot.png")), 16, 9)[0];
+    EXPECT_GE(clipFrame, 45);
+    EXPECT_LT(clipFrame, 255);
+
+    const ProcessResult probe = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                            "-show_entries", "stream=nb_read_frames,r_frame_rate:format=duration",
+                                            "-of", "default=noprint_wrappers=1", "rec.mkv"},
+                                           folder_.path());
+    ASSERT_EQ(probe.exitCode, 0) << probe.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(probe.out, m, std::regex("r_frame_rate=30/1\nnb_read_frames=([0-9]+)\n"
+                                                           "duration=([0-9.]+)")))
+        << probe.out;
+    const int frames = std::stoi(m[1]);
+    const double seconds = std::stod(m[2]);
+    // R to R is 3 s of wall clock, give or take a drawn frame and the typist's own pace.
+    EXPECT_GE(frames, 75) << probe.out;
+    EXPECT_LE(frames, 110) << probe.out;
+    EXPECT_NEAR(seconds, frames / 30.0, 0.05) << probe.out;
+}
+
 // Tab or H hides the panel and shows it again; full screen starts with it
 // hidden. A square picture leaves a black bar on the left of the window (and
 // of the virtual screen), where the panel sits when shown.

@@ -110,15 +110,25 @@ public:
         return true;
     }
     zr::InputSource& source() { return *input_; }
+    // The source keeps its own speed on the clock: frames are skipped when
+    // drawing is slower than the source, and `picture` keeps the last one
+    // when drawing is faster.
     bool Read(double time, host::Image* picture, std::string* error) {
         if (input_->still() && next_ > 0) return true;
-        if (length_ > 0 && next_ >= length_) {
-            zr::FrameRate rate = rate_;
-            input_ = zr::OpenInput(options_, &rate, error);
-            if (!input_) return false;
-            next_ = 0;
-        }
-        return input_->Read(next_++, time, picture, error);
+        long wanted = std::max(0L, long(std::floor((time - loopStart_) * rate_.value() + 1e-6)));
+        if (next_ > 0 && wanted < next_) return true;
+        do {
+            if (length_ > 0 && next_ >= length_) {
+                zr::FrameRate rate = rate_;
+                input_ = zr::OpenInput(options_, &rate, error);
+                if (!input_) return false;
+                loopStart_ += double(next_) / rate_.value();
+                wanted -= next_;
+                next_ = 0;
+            }
+            if (!input_->Read(int(next_++), time, picture, error)) return false;
+        } while (next_ <= wanted);
+        return true;
     }
     bool changed() const { return !input_->still() || next_ <= 1; }
 
@@ -127,7 +137,8 @@ private:
     std::unique_ptr<zr::InputSource> input_;
     zr::FrameRate rate_;
     int length_ = 0;
-    int next_ = 0;
+    long next_ = 0;
+    double loopStart_ = 0;  // the clock's time at the loop's first frame
 };
 
 // The GL problems the plug-in caused, newest last, each once, for the panel.
@@ -194,6 +205,9 @@ private:
     host::Image inputPicture_, rendered_, shown_, file_;
     std::unique_ptr<zr::OutputSink> recording_;
     std::string recordingPath_;
+    std::chrono::steady_clock::time_point recordingSince_;
+    int recordingFromFrame_ = 0;
+    long recordedFrames_ = 0;
     ProblemList problems_;
     std::vector<float> frameMs_ = std::vector<float>(120, 0.0f);
     std::string status_;
@@ -300,12 +314,20 @@ bool LiveApp::RenderOne(std::string* error) {
     else zr::Unpremultiply(*premultiplied, &file_);
     const uint8_t stage[3] = {0x10, 0x10, 0x18};
     zr::CompositeOver(*premultiplied, options_.render.hasBackground ? options_.render.background : stage, &shown_);
+    // A recording lasts as long as it records, at its rate: the picture shown
+    // is written as often as the time since R asks for, or not at all when
+    // drawing outruns the rate. Runs on the fixed clock count drawn frames.
+    const double recorded =
+        options_.frames > 0 ? double(frame_ - recordingFromFrame_) / rate_.value()
+                            : std::chrono::duration<double>(std::chrono::steady_clock::now() - recordingSince_).count();
+    const long due = long(std::floor(recorded * rate_.value() + 1e-6)) + 1;
     std::string writeError;
-    if (recording_ && !recording_->Write(file_, &writeError)) {
-        recording_->Discard();
-        recording_.reset();
-        Complain("recording to " + recordingPath_ + " stopped, its file removed: " + writeError);
-    }
+    for (; recording_ && recordedFrames_ < due; ++recordedFrames_)
+        if (!recording_->Write(file_, &writeError)) {
+            recording_->Discard();
+            recording_.reset();
+            Complain("recording to " + recordingPath_ + " stopped, its file removed: " + writeError);
+        }
     return true;
 }
 
@@ -332,6 +354,9 @@ void LiveApp::ToggleRecording() {
         !(recording_ = zr::OpenOutput(recordingPath_, width, height_, rate_, 0, false, &error)))
         Complain("cannot record: " + error);
     else Say("recording to " + recordingPath_);
+    recordingSince_ = std::chrono::steady_clock::now();
+    recordingFromFrame_ = frame_;
+    recordedFrames_ = 0;
 }
 
 void LiveApp::ToggleFullScreen() {
