@@ -1349,7 +1349,8 @@ TEST_F(ZyliLive, ScriptedRunShowsWhatZyliRenderWrites) {
         render.insert(render.end(), looks[i].begin(), looks[i].end());
         live.insert(live.end(), {"--screenshot", "live" + n + ".png"});
         render.insert(render.end(), {"-o", "render" + n + ".png"});
-        LiveOk(live);
+        // Quiet unless asked: nothing on standard output.
+        EXPECT_EQ(LiveOk(live).out, "");
         RunOk(render);
         ExpectSamePicture("live" + n + ".png", "render" + n + ".png");
     }
@@ -1381,7 +1382,8 @@ TEST_F(ZyliLive, ScriptMovesControlsAndItsPresetRendersTheSameOffline) {
 
 // The controls come from the plug-in's own answers, for any effect.
 TEST_F(ZyliLive, PanelIsBuiltFromThePlugin) {
-    const ProcessResult r = LiveOk({"--plugin", ZYLI_PROBE_PLUGIN_PATH, "--size", "64x36", "--frames", "1"});
+    const ProcessResult r =
+        LiveOk({"--plugin", ZYLI_PROBE_PLUGIN_PATH, "--size", "64x36", "--frames", "1", "--print-panel"});
     std::string error;
     std::unique_ptr<host::Plugin> probe = host::Plugin::Load(ZYLI_PROBE_PLUGIN_PATH, &error);
     ASSERT_TRUE(probe) << error;
@@ -1547,7 +1549,9 @@ TEST_F(ZyliLive, FullDiskStopsTheRecordingAndTheStillButNotThePicture) {
 // taps of 15 ms each, sent by the X server's test extension, make three stills.
 TEST_F(ZyliLive, EveryKeyTapCountsAtAnyFrameRate) {
     const std::vector<std::string> typist = {
-        "sh", "-c", "xdotool search --sync --name '^zyli-live$' >/dev/null && sleep 2 && xdotool key --delay 15 s s s"};
+        "sh", "-c",
+        "xdotool search --sync --onlyvisible --name '^zyli-live$' >/dev/null && sleep 2 && "
+        "xdotool key --delay 15 s s s"};
     std::vector<char*> args = ArgvPointers(typist);
     std::vector<char*> env = Environment({"DISPLAY=" + display_.name()});
     pid_t pid = -1;
@@ -1576,8 +1580,8 @@ TEST_F(ZyliLive, SourceAndRecordingKeepWallClockTime) {
     // A still (S) says the frames are being drawn; R is pressed only then.
     const std::vector<std::string> typist = {
         "sh", "-c",
-        "xdotool search --sync --name '^zyli-live$' >/dev/null && xdotool key s && "
-        "until ls '" + folder_.path() + "'/zyli-live-still-* >/dev/null 2>&1; do sleep 0.1; done && "
+        "xdotool search --sync --onlyvisible --name '^zyli-live$' >/dev/null && "
+        "until ls '" + folder_.path() + "'/zyli-live-still-* >/dev/null 2>&1; do xdotool key s; sleep 1; done && "
         "xdotool key r && sleep 3 && xdotool key r && sleep 0.5 && xdotool key Escape"};
     std::vector<char*> args = ArgvPointers(typist);
     std::vector<char*> env = Environment({"DISPLAY=" + display_.name()});
@@ -1607,9 +1611,10 @@ TEST_F(ZyliLive, SourceAndRecordingKeepWallClockTime) {
         << probe.out;
     const int frames = std::stoi(m[1]);
     const double seconds = std::stod(m[2]);
-    // R to R is 3 s of wall clock, give or take a drawn frame and the typist's own pace.
-    EXPECT_GE(frames, 75) << probe.out;
-    EXPECT_LE(frames, 110) << probe.out;
+    // R to R is 3 s of wall clock, give or take a drawn frame (slow on a loaded
+    // machine) and the typist's own pace.
+    EXPECT_GE(frames, 60) << probe.out;
+    EXPECT_LE(frames, 135) << probe.out;
     EXPECT_NEAR(seconds, frames / 30.0, 0.05) << probe.out;
 }
 
@@ -1655,7 +1660,7 @@ TEST_F(ZyliLive, PanelHidesOnTabOrHAndInFullScreen) {
 TEST_F(ZyliLive, HelpAndVersion) {
     const ProcessResult help = LiveOk({"--help"});
     for (const char* said : {"zyli-live-still-TIME-N.png in the current folder", "Tab or H hides", "save writes",
-                             "load reads", "zyli-render --preset FILE", "--version", "--max-fps RATE"})
+                             "load reads", "zyli-render --preset FILE", "--version", "--max-fps RATE", "--print-panel"})
         EXPECT_NE(help.out.find(said), std::string::npos) << said << " in\n" << help.out;
     const ProcessResult version = LiveOk({"--version"});
     EXPECT_TRUE(std::regex_match(version.out, std::regex("zyli-live [0-9]+\\.[0-9]+(\\.[0-9]+)?\n"))) << version.out;

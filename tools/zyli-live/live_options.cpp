@@ -50,6 +50,8 @@ std::string LiveHelpText() {
            "  --script FILE         follow FILE: \"FRAME set NAME=VALUE\",\n"
            "                        \"FRAME key space|f|s|r|esc|tab|h\",\n"
            "                        \"FRAME save-preset FILE\"\n"
+           "  --print-panel         print the panel's controls once on standard output\n"
+           "                        (kind, name, range or labels), for scripts\n"
            "  --screenshot FILE     write the last frame's output when the run ends\n"
            "  --window-shot FILE    write the whole window, panel included (PNG)\n"
            "  --version             print the version and exit\n"
@@ -73,6 +75,10 @@ bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, s
         }
         if (arg == "--version") {
             options->version = true;
+            continue;
+        }
+        if (arg == "--print-panel") {
+            options->printPanel = true;
             continue;
         }
         if (i + 1 >= argc) {

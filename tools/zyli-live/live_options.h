@@ -20,6 +20,7 @@ struct LiveOptions {
     double maxFps = 0;        // > 0: frames are drawn at most this often
     bool help = false;
     bool version = false;
+    bool printPanel = false;  // the panel's controls on standard output, once
 };
 
 bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, std::string* error);

@@ -496,7 +496,7 @@ void LiveApp::DrawPanel() {
     ImGui::End();
 }
 
-// A scripted run says once which controls the panel has, so a script can check them.
+// Asked for, a run says once which controls the panel has, so a script can check them.
 void LiveApp::DescribePanel() const {
     for (const zr::ParameterInfo& p : table_)
         if (!p.isText())
@@ -557,7 +557,7 @@ int LiveApp::Run() {
         // Rows are bottom-up in the picture: v runs the other way.
         ImGui::GetBackgroundDrawList()->AddImage(texture.id(), corner, ImVec2(corner.x + size.x, corner.y + size.y),
                                                  ImVec2(0, 1), ImVec2(1, 0));
-        if (options_.frames > 0 && frame_ == 0) DescribePanel();
+        if (options_.printPanel && frame_ == 0) DescribePanel();
         DrawPanel();
         for (int key : pressed)
             for (size_t k = 0; k < std::size(keys); ++k)
