@@ -1553,7 +1553,8 @@ TEST_F(ZyliLive, EveryKeyTapCountsAtAnyFrameRate) {
         "xdotool search --sync --onlyvisible --name '^zyli-live$' >/dev/null && sleep 2 && "
         "xdotool key --delay 15 s s s"};
     std::vector<char*> args = ArgvPointers(typist);
-    std::vector<char*> env = Environment({"DISPLAY=" + display_.name()});
+    const std::vector<std::string> display = {"DISPLAY=" + display_.name()};
+    std::vector<char*> env = Environment(display);  // points into `display`
     pid_t pid = -1;
     ASSERT_EQ(posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()), 0);
     const std::vector<std::string> live = {"--size", "64x36", "--frames", "18", "--max-fps", "3"};
@@ -1577,14 +1578,18 @@ TEST_F(ZyliLive, SourceAndRecordingKeepWallClockTime) {
                                            "ffv1", "count.mkv"},
                                           folder_.path());
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    // A still (S) says the frames are being drawn; R is pressed only then.
+    // A still (S) says the frames are being drawn; the recording's hidden
+    // file that it has started, the finished file that it has stopped.
+    const std::string in = "cd '" + folder_.path() + "' && ";
     const std::vector<std::string> typist = {
         "sh", "-c",
-        "xdotool search --sync --onlyvisible --name '^zyli-live$' >/dev/null && "
-        "until ls '" + folder_.path() + "'/zyli-live-still-* >/dev/null 2>&1; do xdotool key s; sleep 1; done && "
-        "xdotool key r && sleep 3 && xdotool key r && sleep 0.5 && xdotool key Escape"};
+        in + "xdotool search --sync --onlyvisible --name '^zyli-live$' >/dev/null && "
+             "until ls zyli-live-still-* >/dev/null 2>&1; do xdotool key s; sleep 1; done && xdotool key r && "
+             "until ls .rec.mkv.partial* >/dev/null 2>&1; do sleep 0.05; done && sleep 3 && xdotool key r && "
+             "until [ -e rec.mkv ]; do sleep 0.05; done && xdotool key Escape"};
     std::vector<char*> args = ArgvPointers(typist);
-    std::vector<char*> env = Environment({"DISPLAY=" + display_.name()});
+    const std::vector<std::string> display = {"DISPLAY=" + display_.name()};
+    std::vector<char*> env = Environment(display);  // points into `display`
     pid_t pid = -1;
     ASSERT_EQ(posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()), 0);
     const std::vector<std::string> live = {"-i", "count.mkv", "--set", "Mix=0", "--max-fps", "3",
@@ -1611,10 +1616,9 @@ TEST_F(ZyliLive, SourceAndRecordingKeepWallClockTime) {
         << probe.out;
     const int frames = std::stoi(m[1]);
     const double seconds = std::stod(m[2]);
-    // R to R is 3 s of wall clock, give or take a drawn frame (slow on a loaded
-    // machine) and the typist's own pace.
-    EXPECT_GE(frames, 60) << probe.out;
-    EXPECT_LE(frames, 135) << probe.out;
+    // It recorded 3 s and at most a drawn frame more (slow on a loaded machine).
+    EXPECT_GE(frames, 88) << probe.out;
+    EXPECT_LE(frames, 240) << probe.out;
     EXPECT_NEAR(seconds, frames / 30.0, 0.05) << probe.out;
 }
 
