@@ -7,7 +7,8 @@ packages=(
   build-essential cmake pkg-config
   libglew-dev libegl-dev libgl-dev libopengl-dev libgl1-mesa-dri libegl-mesa0
   libgtest-dev libbenchmark-dev libstb-dev ffmpeg
-  libglfw3-dev libimgui-dev xvfb xauth
+  libjpeg62-turbo-dev libpng-dev
+  libglfw3-dev libimgui-dev xvfb xauth xdotool
   binutils
   clang-14 libclang-rt-14-dev
 )

@@ -18,6 +18,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,9 +85,26 @@ std::vector<char*> ArgvPointers(const std::vector<std::string>& argv) {
     return args;
 }
 
-// Runs `argv` (found on PATH) in `folder` with `extraEnv` added ("NAME=value").
+// fork and exec of `args` in `folder` with every file it writes capped at
+// `maxFileBytes`: a write past it fails (EFBIG, its signal ignored) as on a
+// full disk. posix_spawn cannot set a limit for the child alone.
+pid_t SpawnOnFullDisk(std::vector<char*>& args, std::vector<char*>& env, const std::string& folder, int out, int err,
+                      rlim_t maxFileBytes) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int input = open("/dev/null", O_RDONLY);
+    const struct rlimit limit = {maxFileBytes, maxFileBytes};
+    if (input < 0 || dup2(input, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0 ||
+        setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+        _exit(126);
+    execvpe(args[0], args.data(), env.data());
+    _exit(127);
+}
+
+// Runs `argv` (found on PATH) in `folder` with `extraEnv` added ("NAME=value"),
+// on a full disk when `maxFileBytes` is given.
 ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string& folder,
-                         const std::vector<std::string>& extraEnv = {}) {
+                         const std::vector<std::string>& extraEnv = {}, rlim_t maxFileBytes = 0) {
     ProcessResult result;
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
@@ -98,11 +116,17 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::string
     std::vector<char*> args = ArgvPointers(argv);
     std::vector<char*> env = Environment(extraEnv);
 
-    char here[4096];
-    const bool moved = getcwd(here, sizeof here) && chdir(folder.c_str()) == 0;
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    if (moved && chdir(here) != 0) ADD_FAILURE() << "cannot return to " << here;
+    int spawned = 0;
+    if (maxFileBytes > 0) {
+        pid = SpawnOnFullDisk(args, env, folder, fileno(out), fileno(err), maxFileBytes);
+        spawned = pid < 0 ? errno : 0;
+    } else {
+        char here[4096];
+        const bool moved = getcwd(here, sizeof here) && chdir(folder.c_str()) == 0;
+        spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+        if (moved && chdir(here) != 0) ADD_FAILURE() << "cannot return to " << here;
+    }
     posix_spawn_file_actions_destroy(&actions);
     if (spawned == 0) {
         int status = 0;
@@ -257,6 +281,8 @@ const Rgba kHalfOrange{200, 100, 50, 128};
 const Rgba kOpaqueBlue{30, 60, 220, 255};
 const Rgba kSequence[3] = {{220, 40, 40, 192}, {40, 200, 60, 192}, {50, 70, 230, 192}};
 
+const std::string kCraftedJpeg = ZYLI_SOURCE_DIR "/tests/reliability/picture-regressions/crafted-huffman.jpg";
+
 // Largest difference of any channel of any pixel; the sizes must match.
 int LargestDifference(const host::Image& a, const host::Image& b) {
     EXPECT_EQ(a.width, b.width);
@@ -275,8 +301,9 @@ protected:
 
     std::string Path(const std::string& name) const { return folder_ / name; }
 
-    ProcessResult Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-        return RunProgram(ToolArgv(args), folder_.path(), env);
+    ProcessResult Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                      rlim_t maxFileBytes = 0) {
+        return RunProgram(ToolArgv(args), folder_.path(), env, maxFileBytes);
     }
 
     // Runs and expects success with only the summary line on stderr (no
@@ -714,6 +741,7 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
     WriteText(Path("junk.mp4"), "not a video");
     WriteText(Path("fake.so"), "not a library");
     mkdir(Path("shots").c_str(), 0777);
+    WriteText(Path("binary.preset"), std::string("Frame=0.2\n\x1b]0;title\x07\x9b\x00=1\n", 25));
     // Sound only: no video stream at all, or cover art that is not one.
     for (const std::vector<std::string>& make : std::vector<std::vector<std::string>>{
              {"-f", "lavfi", "-i", "sine=d=0.2", "sound.wav"},
@@ -754,6 +782,8 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {{"--set", "Glow=bright"}, {}, 2, {"Glow takes a number in 0 .. 1"}},
         {{"--preset", "missing.preset"}, {}, 2, {"cannot read the preset 'missing.preset'"}},
         {{"--preset", "junk.png"}, {}, 2, {"preset 'junk.png' line 1", "is not NAME=VALUE"}},
+        {{"--preset", "shots"}, {}, 2, {"the preset 'shots' is a folder"}},
+        {{"--preset", "binary.preset"}, {}, 2, {"preset 'binary.preset' line 2 holds bytes that are not text"}},
         {{"--plugin", "fake.so"}, {}, 4, {"'fake.so' is not an FFGL plug-in"}},
         {{"--plugin", "missing.so"}, {}, 4, {"'missing.so'", "No such file"}},
         // Mesa caps GLSL below the plug-in's #version 410: its shaders fail.
@@ -779,6 +809,8 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {{"--fit", "zoom"}, {}, 2, {"--fit expects letterbox, crop or stretch"}},
         {{"-i", "100%.png"}, {}, 3, {"'100%.png'", "%% stands for a %"}},
         {{"-o", "50%.png"}, {}, 2, {"'50%.png'", "%% stands for a %"}},
+        // A crafted Huffman table (it made the old decoder read past an array).
+        {{"-i", kCraftedJpeg}, {}, 3, {"cannot read '" + kCraftedJpeg + "' as a PNG or JPEG picture"}},
     };
     for (const Case& k : cases) {
         std::vector<std::string> args;
@@ -789,12 +821,78 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         SCOPED_TRACE(Describe(args, r));
         EXPECT_EQ(r.exitCode, k.exitCode);
         for (const std::string& s : k.said) EXPECT_NE(r.err.find(s), std::string::npos) << "missing: " << s;
+        EXPECT_TRUE(std::all_of(r.err.begin(), r.err.end(), [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7F); }))
+            << "only printable text";
         EXPECT_EQ(FilesBelow(folder_.path()), before);
     }
 
     const ProcessResult noOutput = Run({"--size", "64x36"});
     EXPECT_EQ(noOutput.exitCode, 2);
     EXPECT_NE(noOutput.err.find("no output"), std::string::npos) << noOutput.err;
+}
+
+// An output naming an input, by its own name, another path, a link, or a
+// sequence holding it, is refused before anything is written: every file
+// keeps its bytes.
+TEST_F(ZyliRender, OutputNamingAnInputIsRefused) {
+    WriteSequence();
+    SavePicture(Path("still.png"), Solid(32, 18, kOpaqueBlue));
+    ASSERT_EQ(symlink("still.png", Path("soft.png").c_str()), 0);
+    ASSERT_EQ(link(Path("still.png").c_str(), Path("hard.png").c_str()), 0);
+    RunOk({"--size", "32x18", "--frames", "2", "-o", "clip.mkv", "-q"});
+    auto contents = [&] {
+        std::vector<std::string> all;
+        for (const std::string& f : FilesBelow(folder_.path())) all.push_back(f + ":" + ReadBytes(Path(f)));
+        return all;
+    };
+    const std::vector<std::string> before = contents();
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{"-i", "still.png", "-o", "still.png"}, "the output 'still.png' would be written over the input 'still.png'"},
+        {{"-i", "still.png", "-o", "in/../still.png"}, "'in/../still.png' would be written over the input 'still.png'"},
+        {{"-i", "still.png", "-o", "soft.png"}, "'soft.png' would be written over the input 'still.png'"},
+        {{"-i", "hard.png", "-o", "still.png"}, "'still.png' would be written over the input 'hard.png'"},
+        {{"-i", "clip.mkv", "-o", "./clip.mkv"}, "'./clip.mkv' would be written over the input 'clip.mkv'"},
+        {{"-i", "in/shot_008.png", "-o", "in/shot_%03d.png", "--overwrite"},
+         "('in/shot_008.png' is 'in/shot_008.png')"},
+        {{"-i", "in/shot_%03d.png", "-o", "in/shot_%03d.png"}, "('in/shot_007.png' is 'in/shot_007.png')"},
+        {{"--plugin", ZYLI_FOREIGN_MIXER_PATH, "-i", "clip.mkv", "-i", "hard.png", "-o", "soft.png"},
+         "'soft.png' would be written over the input 'hard.png'"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = Run(c.args);
+        SCOPED_TRACE(Describe(c.args, r));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(c.said), std::string::npos);
+        EXPECT_EQ(contents(), before);
+    }
+}
+
+// A full disk (every file capped at a few kilobytes) fails every output kind
+// with exit 6 and a message naming the file, and leaves nothing behind.
+TEST_F(ZyliRender, FullDiskFailsTheRunAndLeavesNoFile) {
+    const std::vector<std::string> before = FilesBelow(folder_.path());
+    struct Case {
+        const char* output;
+        const char* said;
+    } cases[] = {
+        {"out.png", "cannot write 'out.png': File too large"},
+        {"out.jpg", "cannot write 'out.jpg': File too large"},
+        {"f_%02d.png", "cannot write 'f_01.png': File too large"},
+        {"made/f_%02d.jpg", "cannot write 'made/f_01.jpg': File too large"},
+        {"clip.mkv", "the video encoder (ffmpeg)"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> args = {"--size", "320x180", "--frames", "2", "-o", c.output};
+        const ProcessResult r = Run(args, {}, 4096);
+        SCOPED_TRACE(Describe(args, r));
+        EXPECT_EQ(r.exitCode, 6);
+        EXPECT_NE(r.err.find(c.said), std::string::npos);
+        EXPECT_EQ(r.err.find("wrote"), std::string::npos);
+        EXPECT_EQ(FilesBelow(folder_.path()), before);
+    }
 }
 
 // A run that fails or is stopped half-way leaves nothing under the output's
@@ -1151,7 +1249,7 @@ TEST_F(ZyliRender, HelpMatchesTheOptionsAccepted) {
 
     for (const char* line : {"0  done", "2  bad command line", "3  input", "4  the library", "5  no OpenGL",
                              "6  output", "130 interrupted", "premultiplied", "FX_DEMO_CLOCK", "letterbox", "EXIF",
-                             "%% is a literal %", "summary line"})
+                             "%% is a literal %", "summary line", "twice the\n"})
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
 
     const ProcessResult version = Run({"--version"});
@@ -1218,11 +1316,12 @@ protected:
         ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
     }
 
-    ProcessResult Live(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
+    ProcessResult Live(const std::vector<std::string>& args, std::vector<std::string> env = {},
+                       rlim_t maxFileBytes = 0) {
         std::vector<std::string> argv = {ZYLI_LIVE_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
         env.insert(env.begin(), {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY="});
-        return RunProgram(argv, folder_.path(), env);
+        return RunProgram(argv, folder_.path(), env, maxFileBytes);
     }
     ProcessResult LiveOk(const std::vector<std::string>& args) {
         const ProcessResult r = Live(args);
@@ -1250,7 +1349,8 @@ TEST_F(ZyliLive, ScriptedRunShowsWhatZyliRenderWrites) {
         render.insert(render.end(), looks[i].begin(), looks[i].end());
         live.insert(live.end(), {"--screenshot", "live" + n + ".png"});
         render.insert(render.end(), {"-o", "render" + n + ".png"});
-        LiveOk(live);
+        // Quiet unless asked: nothing on standard output.
+        EXPECT_EQ(LiveOk(live).out, "");
         RunOk(render);
         ExpectSamePicture("live" + n + ".png", "render" + n + ".png");
     }
@@ -1282,7 +1382,8 @@ TEST_F(ZyliLive, ScriptMovesControlsAndItsPresetRendersTheSameOffline) {
 
 // The controls come from the plug-in's own answers, for any effect.
 TEST_F(ZyliLive, PanelIsBuiltFromThePlugin) {
-    const ProcessResult r = LiveOk({"--plugin", ZYLI_PROBE_PLUGIN_PATH, "--size", "64x36", "--frames", "1"});
+    const ProcessResult r =
+        LiveOk({"--plugin", ZYLI_PROBE_PLUGIN_PATH, "--size", "64x36", "--frames", "1", "--print-panel"});
     std::string error;
     std::unique_ptr<host::Plugin> probe = host::Plugin::Load(ZYLI_PROBE_PLUGIN_PATH, &error);
     ASSERT_TRUE(probe) << error;
@@ -1322,7 +1423,10 @@ TEST_F(ZyliLive, BadSetupsSayWhyAndExitCleanly) {
         {"plug-in fails to instantiate", true, {}, {"MESA_GL_VERSION_OVERRIDE=4.1", "MESA_GLSL_VERSION_OVERRIDE=330"},
          4, "cannot be instantiated"},
         {"unknown parameter", true, {"--set", "Frme=0.2"}, {}, 2, "unknown parameter 'Frme'"},
+        {"window shot over the input", true, {"-i", "in.png", "--window-shot", "./in.png"}, {}, 2,
+         "'./in.png' would be written over the input 'in.png'"},
     };
+    SavePicture(Path("in.png"), Solid(32, 18, kOpaqueBlue));
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--frames", "1", "--size", "64x36", "--screenshot", "shot.png"});
@@ -1422,6 +1526,148 @@ TEST_F(ZyliLive, RecordingIsFinishedWhenTheWindowCloses) {
     ASSERT_EQ(last.exitCode, 0) << last.err;
     RunOk({"--size", "160x90", "--frames", "5", "-o", "render.png"});
     ExpectSamePicture("last.png", "render.png");
+}
+
+// A full disk (every file capped at a few kilobytes) under R and S: the
+// recording stops with a message on standard error (the panel shows the same
+// line), its file is removed, no cut still is left, and the live picture goes
+// on to the run's end (no death by a broken pipe to the encoder).
+TEST_F(ZyliLive, FullDiskStopsTheRecordingAndTheStillButNotThePicture) {
+    WriteText(Path("keys.txt"), "1 key r\n2 key s\n");
+    const std::vector<std::string> args = {"--size", "160x90", "--frames", "40", "--script", "keys.txt",
+                                           "--record", "rec.mkv"};
+    const ProcessResult r = Live(args, {}, 4096);
+    SCOPED_TRACE(Describe(args, r));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("zyli-live: recording to rec.mkv stopped, its file removed: "), std::string::npos);
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("zyli-live: no still: cannot write 'zyli-live-still-[^']*\\.png': "
+                                                    "File too large")));
+    EXPECT_EQ(FilesBelow(folder_.path()), std::vector<std::string>{"keys.txt"});
+}
+
+// Key taps shorter than a frame all count: at 3 frames a second, three S
+// taps of 15 ms each, sent by the X server's test extension, make three stills.
+TEST_F(ZyliLive, EveryKeyTapCountsAtAnyFrameRate) {
+    const std::vector<std::string> typist = {
+        "sh", "-c",
+        "xdotool search --sync --onlyvisible --name '^zyli-live$' >/dev/null && sleep 2 && "
+        "xdotool key --delay 15 s s s"};
+    std::vector<char*> args = ArgvPointers(typist);
+    const std::vector<std::string> display = {"DISPLAY=" + display_.name()};
+    std::vector<char*> env = Environment(display);  // points into `display`
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()), 0);
+    const std::vector<std::string> live = {"--size", "64x36", "--frames", "18", "--max-fps", "3"};
+    const ProcessResult r = Live(live);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(ExitCode(status), 0) << "xdotool (apt-get install xdotool) did not type";
+    EXPECT_EQ(r.exitCode, 0) << Describe(live, r);
+    std::vector<std::string> stills;
+    for (const std::string& f : FilesBelow(folder_.path()))
+        if (f.rfind("zyli-live-still-", 0) == 0) stills.push_back(f);
+    EXPECT_EQ(stills.size(), 3u) << r.out;
+}
+
+// On the wall clock (no --frames) at 3 frames a second, a 30 frames/s clip
+// plays at its own speed (its red counts its frames; Mix 0 shows the input),
+// and a recording from R to R lasts as long as it recorded, at the clip's rate.
+TEST_F(ZyliLive, SourceAndRecordingKeepWallClockTime) {
+    const ProcessResult made = RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                           "color=c=black:s=32x18:r=30:d=9,format=rgb24,geq=r='N':g=0:b=0", "-c:v",
+                                           "ffv1", "count.mkv"},
+                                          folder_.path());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    // A still (S) says the frames are being drawn; the recording's hidden
+    // file that it has started, the finished file that it has stopped.
+    const std::string in = "cd '" + folder_.path() + "' && ";
+    const std::vector<std::string> typist = {
+        "sh", "-c",
+        in + "xdotool search --sync --onlyvisible --name '^zyli-live$' >/dev/null && "
+             "until ls zyli-live-still-* >/dev/null 2>&1; do xdotool key s; sleep 1; done && xdotool key r && "
+             "until ls .rec.mkv.partial* >/dev/null 2>&1; do sleep 0.05; done && sleep 3 && xdotool key r && "
+             "until [ -e rec.mkv ]; do sleep 0.05; done && xdotool key Escape"};
+    std::vector<char*> args = ArgvPointers(typist);
+    const std::vector<std::string> display = {"DISPLAY=" + display_.name()};
+    std::vector<char*> env = Environment(display);  // points into `display`
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()), 0);
+    const std::vector<std::string> live = {"-i", "count.mkv", "--set", "Mix=0", "--max-fps", "3",
+                                           "--record", "rec.mkv", "--screenshot", "shot.png"};
+    const ProcessResult r = Live(live);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(ExitCode(status), 0) << "xdotool did not type";
+    ASSERT_EQ(r.exitCode, 0) << Describe(live, r);
+
+    // 1.5 s or more of the clip went by: drawn frames alone (about 14) would be far fewer.
+    const int clipFrame = PixelAt(LoadPicture(Path("shot.png")), 16, 9)[0];
+    EXPECT_GE(clipFrame, 45);
+    EXPECT_LT(clipFrame, 255);
+
+    const ProcessResult probe = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                            "-show_entries", "stream=nb_read_frames,r_frame_rate:format=duration",
+                                            "-of", "default=noprint_wrappers=1", "rec.mkv"},
+                                           folder_.path());
+    ASSERT_EQ(probe.exitCode, 0) << probe.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(probe.out, m, std::regex("r_frame_rate=30/1\nnb_read_frames=([0-9]+)\n"
+                                                           "duration=([0-9.]+)")))
+        << probe.out;
+    const int frames = std::stoi(m[1]);
+    const double seconds = std::stod(m[2]);
+    // It recorded 3 s and at most a drawn frame more (slow on a loaded machine).
+    EXPECT_GE(frames, 88) << probe.out;
+    EXPECT_LE(frames, 240) << probe.out;
+    EXPECT_NEAR(seconds, frames / 30.0, 0.05) << probe.out;
+}
+
+// Tab or H hides the panel and shows it again; full screen starts with it
+// hidden. A square picture leaves a black bar on the left of the window (and
+// of the virtual screen), where the panel sits when shown.
+TEST_F(ZyliLive, PanelHidesOnTabOrHAndInFullScreen) {
+    struct Case {
+        const char* script;
+        int windowWidth, windowHeight;
+        bool panelShown;
+        std::vector<std::string> args;
+        const char* warned;
+    } cases[] = {
+        {"", 1280, 720, true, {}, ""},
+        {"0 key tab\n", 1280, 720, false, {}, ""},
+        {"0 key f\n", 1024, 768, false, {}, ""},
+        // A monitor that is not there: the primary one, with a warning.
+        {"0 key f\n1 key h\n", 1024, 768, true, {"--monitor", "5"},
+         "zyli-live: warning: no monitor 5 (there are 1, numbered from 0): full screen on the primary one\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        WriteText(Path("keys.txt"), c.script);
+        std::vector<std::string> args = {"--size", "90x90", "--frames", "3", "--script", "keys.txt", "--window-shot",
+                                         "window.png"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult r = LiveOk(args);
+        EXPECT_NE(r.err.find(c.warned), std::string::npos) << r.err;
+        const host::Image window = LoadPicture(Path("window.png"));
+        ASSERT_EQ(window.width, c.windowWidth);
+        ASSERT_EQ(window.height, c.windowHeight);
+        int lit = 0;
+        for (int y = 0; y < window.height; ++y)
+            for (int x = 0; x < 128; ++x) lit += PixelAt(window, x, y) != Rgba{0, 0, 0, 255};
+        if (c.panelShown) EXPECT_GT(lit, 10000);
+        else EXPECT_EQ(lit, 0);
+    }
+}
+
+// --help says where S writes, how presets are saved and loaded and how the
+// panel hides; --version answers.
+TEST_F(ZyliLive, HelpAndVersion) {
+    const ProcessResult help = LiveOk({"--help"});
+    for (const char* said : {"zyli-live-still-TIME-N.png in the current folder", "Tab or H hides", "save writes",
+                             "load reads", "zyli-render --preset FILE", "--version", "--max-fps RATE", "--print-panel"})
+        EXPECT_NE(help.out.find(said), std::string::npos) << said << " in\n" << help.out;
+    const ProcessResult version = LiveOk({"--version"});
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("zyli-live [0-9]+\\.[0-9]+(\\.[0-9]+)?\n"))) << version.out;
 }
 
 // With FX_PASS_TIMES the plug-in prints its pass times on standard error:

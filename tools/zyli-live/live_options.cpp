@@ -44,13 +44,25 @@ std::string LiveHelpText() {
            "  --background RRGGBB   lay stills and recordings over this colour\n"
            "  --record FILE         where R records to (default: zyli-live-TIME.mp4)\n"
            "  --monitor N           monitor F goes full screen on (default 0)\n"
+           "  --max-fps RATE        draw at most RATE frames a second (spares a shared\n"
+           "                        machine; the clock still follows the wall)\n"
            "  --frames N            render N frames on a fixed clock, then quit\n"
            "  --script FILE         follow FILE: \"FRAME set NAME=VALUE\",\n"
-           "                        \"FRAME key space|f|s|r|esc\", \"FRAME save-preset FILE\"\n"
+           "                        \"FRAME key space|f|s|r|esc|tab|h\",\n"
+           "                        \"FRAME save-preset FILE\"\n"
+           "  --print-panel         print the panel's controls once on standard output\n"
+           "                        (kind, name, range or labels), for scripts\n"
            "  --screenshot FILE     write the last frame's output when the run ends\n"
            "  --window-shot FILE    write the whole window, panel included (PNG)\n"
+           "  --version             print the version and exit\n"
            "  -h, --help            this help\n\n"
-           "Keys: space pauses, F full screen, S writes a still, R records, Esc quits.\n"
+           "Keys: space pauses, F full screen (the panel starts hidden there), S writes\n"
+           "a still (zyli-live-still-TIME-N.png in the current folder), R starts and\n"
+           "stops a recording (--record, else zyli-live-TIME.mp4 there), Tab or H hides\n"
+           "and shows the panel, Esc quits. Keys typed into a panel field go to it.\n\n"
+           "Presets: the panel's preset field names a file; save writes every control\n"
+           "to it as NAME=VALUE lines, load reads one back. zyli-render --preset FILE\n"
+           "renders the same look.\n\n"
            "With FX_PASS_TIMES=1 in the environment the panel graphs the plug-in's pass times.\n";
 }
 
@@ -59,6 +71,14 @@ bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, s
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             options->help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            options->version = true;
+            continue;
+        }
+        if (arg == "--print-panel") {
+            options->printPanel = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -88,6 +108,10 @@ bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, s
         } else if (arg == "--record") options->record = value;
         else if (arg == "--monitor") {
             if (!ParseCount(value, &options->monitor)) return bad("a monitor number");
+        } else if (arg == "--max-fps") {
+            zr::FrameRate cap;
+            if (!zr::ParseFrameRate(value, &cap)) return bad("a rate such as 10 or 12.5");
+            options->maxFps = cap.value();
         } else if (arg == "--frames") {
             if (!ParseCount(value, &options->frames) || options->frames < 1) return bad("a frame count");
         } else if (arg == "--script") options->script = value;

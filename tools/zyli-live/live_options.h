@@ -17,13 +17,16 @@ struct LiveOptions {
     std::string script;
     std::string record;       // where R records to; empty: a name with the date
     int monitor = 0;          // F puts the window full screen here
+    double maxFps = 0;        // > 0: frames are drawn at most this often
     bool help = false;
+    bool version = false;
+    bool printPanel = false;  // the panel's controls on standard output, once
 };
 
 bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, std::string* error);
 std::string LiveHelpText();
 
-// One script line: "FRAME set NAME=VALUE", "FRAME key space|f|s|r|esc",
+// One script line: "FRAME set NAME=VALUE", "FRAME key space|f|s|r|esc|tab|h",
 // "FRAME save-preset FILE"; '#' starts a comment.
 struct ScriptStep {
     int frame = 0;

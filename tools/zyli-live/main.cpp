@@ -6,6 +6,7 @@
 #include "host/gl_context.h"
 #include "host/plugin_log.h"
 #include "host/session.h"
+#include "tools/zyli-live/input_queue.h"
 #include "tools/zyli-live/live_options.h"
 #include "tools/zyli-live/pass_times.h"
 #include "tools/zyli-render/exit_codes.h"
@@ -16,6 +17,7 @@
 #include "tools/zyli-render/pixels.h"
 #include "tools/zyli-render/plugin_probe.h"
 #include "tools/zyli-render/preset.h"
+#include "tools/zyli-render/same_file.h"
 #include "tools/zyli-render/sample_clip.h"
 #include "tools/zyli-render/shown_names.h"
 
@@ -35,9 +37,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -106,15 +110,25 @@ public:
         return true;
     }
     zr::InputSource& source() { return *input_; }
+    // The source keeps its own speed on the clock: frames are skipped when
+    // drawing is slower than the source, and `picture` keeps the last one
+    // when drawing is faster.
     bool Read(double time, host::Image* picture, std::string* error) {
         if (input_->still() && next_ > 0) return true;
-        if (length_ > 0 && next_ >= length_) {
-            zr::FrameRate rate = rate_;
-            input_ = zr::OpenInput(options_, &rate, error);
-            if (!input_) return false;
-            next_ = 0;
-        }
-        return input_->Read(next_++, time, picture, error);
+        long wanted = std::max(0L, long(std::floor((time - loopStart_) * rate_.value() + 1e-6)));
+        if (next_ > 0 && wanted < next_) return true;
+        do {
+            if (length_ > 0 && next_ >= length_) {
+                zr::FrameRate rate = rate_;
+                input_ = zr::OpenInput(options_, &rate, error);
+                if (!input_) return false;
+                loopStart_ += double(next_) / rate_.value();
+                wanted -= next_;
+                next_ = 0;
+            }
+            if (!input_->Read(int(next_++), time, picture, error)) return false;
+        } while (next_ <= wanted);
+        return true;
     }
     bool changed() const { return !input_->still() || next_ <= 1; }
 
@@ -123,7 +137,8 @@ private:
     std::unique_ptr<zr::InputSource> input_;
     zr::FrameRate rate_;
     int length_ = 0;
-    int next_ = 0;
+    long next_ = 0;
+    double loopStart_ = 0;  // the clock's time at the loop's first frame
 };
 
 // The GL problems the plug-in caused, newest last, each once, for the panel.
@@ -154,6 +169,7 @@ private:
     int Setup();
     bool RenderOne(std::string* error);
     void DrawPanel();
+    void DescribePanel() const;
     void CollectPassTimes();
     void HandleKey(const std::string& key);
     bool ApplyAssignment(const std::string& assignment, std::string* error);
@@ -166,6 +182,11 @@ private:
         status_ = text;
         std::printf("%s\n", text.c_str());
         std::fflush(stdout);
+    }
+    // What went wrong goes to the panel and to standard error.
+    void Complain(const std::string& text) {
+        status_ = text;
+        std::fprintf(stderr, "zyli-live: %s\n", text.c_str());
     }
 
     zl::LiveOptions options_;
@@ -184,13 +205,16 @@ private:
     host::Image inputPicture_, rendered_, shown_, file_;
     std::unique_ptr<zr::OutputSink> recording_;
     std::string recordingPath_;
+    std::chrono::steady_clock::time_point recordingSince_;
+    int recordingFromFrame_ = 0;
+    long recordedFrames_ = 0;
     ProblemList problems_;
     std::vector<float> frameMs_ = std::vector<float>(120, 0.0f);
     std::string status_;
     char presetPath_[256] = "look.preset";
     int frame_ = 0, stills_ = 0;
     double clock_ = 0;
-    bool paused_ = false, sideBySide_ = false, bypass_ = false, quit_ = false;
+    bool paused_ = false, sideBySide_ = false, bypass_ = false, quit_ = false, panelShown_ = true;
     int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
 };
 
@@ -209,6 +233,8 @@ int LiveApp::Setup() {
         return Fail(zr::kExitUsage, "'" + pluginPath_ + "' is an FFGL " + identity.kind() + "; zyli-live plays effects");
     pluginName_ = identity.name;
 
+    for (const std::string& output : {options_.record, options_.screenshot, options_.windowShot})
+        if (!output.empty() && zr::WritesOverAnInput(output, {r.input}, &error)) return Fail(zr::kExitUsage, error);
     if (r.input.rfind("/dev/video", 0) == 0 && access(r.input.c_str(), R_OK) != 0)
         return Fail(zr::kExitInput, "no camera at " + r.input + " (is it plugged in, and may this user read it?)");
     rate_ = r.fpsGiven ? r.fps : zr::FrameRate{30, 1};
@@ -288,11 +314,20 @@ bool LiveApp::RenderOne(std::string* error) {
     else zr::Unpremultiply(*premultiplied, &file_);
     const uint8_t stage[3] = {0x10, 0x10, 0x18};
     zr::CompositeOver(*premultiplied, options_.render.hasBackground ? options_.render.background : stage, &shown_);
-    if (recording_ && !recording_->Write(file_, error)) {
-        recording_->Discard();
-        recording_.reset();
-        Say("recording stopped: " + *error);
-    }
+    // A recording lasts as long as it records, at its rate: the picture shown
+    // is written as often as the time since R asks for, or not at all when
+    // drawing outruns the rate. Runs on the fixed clock count drawn frames.
+    const double recorded =
+        options_.frames > 0 ? double(frame_ - recordingFromFrame_) / rate_.value()
+                            : std::chrono::duration<double>(std::chrono::steady_clock::now() - recordingSince_).count();
+    const long due = long(std::floor(recorded * rate_.value() + 1e-6)) + 1;
+    std::string writeError;
+    for (; recording_ && recordedFrames_ < due; ++recordedFrames_)
+        if (!recording_->Write(file_, &writeError)) {
+            recording_->Discard();
+            recording_.reset();
+            Complain("recording to " + recordingPath_ + " stopped, its file removed: " + writeError);
+        }
     return true;
 }
 
@@ -302,14 +337,14 @@ bool LiveApp::SaveWindow(int width, int height, const std::string& path, std::st
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, window.rgba.data());
     for (size_t i = 3; i < window.rgba.size(); i += 4) window.rgba[i] = 255;
-    return host::SavePng(path, window, error);
+    return zr::WritePicture(path, zr::PictureFormat::kPng, window, error);
 }
 
 void LiveApp::ToggleRecording() {
     std::string error;
     if (recording_) {
         if (recording_->Commit(&error)) Say("recorded " + recordingPath_);
-        else Say("recording failed: " + error);
+        else Complain("recording to " + recordingPath_ + " failed, its file removed: " + error);
         recording_.reset();
         return;
     }
@@ -317,24 +352,32 @@ void LiveApp::ToggleRecording() {
     const int width = sideBySide_ ? width_ * 2 : width_;
     if (!zr::CheckOutputName(recordingPath_, &error) ||
         !(recording_ = zr::OpenOutput(recordingPath_, width, height_, rate_, 0, false, &error)))
-        Say("cannot record: " + error);
+        Complain("cannot record: " + error);
     else Say("recording to " + recordingPath_);
+    recordingSince_ = std::chrono::steady_clock::now();
+    recordingFromFrame_ = frame_;
+    recordedFrames_ = 0;
 }
 
 void LiveApp::ToggleFullScreen() {
     if (GLFWmonitor* current = glfwGetWindowMonitor(window_)) {
         (void)current;
         glfwSetWindowMonitor(window_, nullptr, windowedX_, windowedY_, windowedW_, windowedH_, 0);
+        panelShown_ = true;
         return Say("windowed");
     }
     int count = 0;
     GLFWmonitor** monitors = glfwGetMonitors(&count);
     if (count == 0) return Say("no monitor to go full screen on");
-    GLFWmonitor* monitor = monitors[std::min(options_.monitor, count - 1)];
+    if (options_.monitor >= count)
+        Complain("warning: no monitor " + std::to_string(options_.monitor) + " (there are " + std::to_string(count) +
+                 ", numbered from 0): full screen on the primary one");
+    GLFWmonitor* monitor = monitors[options_.monitor < count ? options_.monitor : 0];
     const GLFWvidmode* mode = glfwGetVideoMode(monitor);
     glfwGetWindowPos(window_, &windowedX_, &windowedY_);
     glfwGetWindowSize(window_, &windowedW_, &windowedH_);
     glfwSetWindowMonitor(window_, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+    panelShown_ = false;  // the show is the picture; Tab or H brings the panel back
     Say("full screen on " + std::string(glfwGetMonitorName(monitor) ? glfwGetMonitorName(monitor) : "a monitor") + " (" +
         std::to_string(mode->width) + "x" + std::to_string(mode->height) + ")");
 }
@@ -344,12 +387,13 @@ void LiveApp::HandleKey(const std::string& key) {
     else if (key == "f") ToggleFullScreen();
     else if (key == "r") ToggleRecording();
     else if (key == "esc") quit_ = true;
+    else if (key == "tab" || key == "h") panelShown_ = !panelShown_;
     else if (key == "s" && file_.width == 0) Say("no still: no frame shown yet");
     else if (key == "s") {
         std::string error;
         const std::string path = "zyli-live-still-" + TimeStamp() + "-" + std::to_string(++stills_) + ".png";
         if (zr::WritePicture(path, zr::PictureFormat::kPng, file_, &error)) Say("wrote " + path);
-        else Say("no still: " + error);
+        else Complain("no still: " + error);
     }
 }
 
@@ -380,12 +424,28 @@ void LiveApp::CollectPassTimes() {
 }
 
 void LiveApp::DrawPanel() {
+    if (!panelShown_) return;
+    // Wide enough for every label whole beside a usable control, never wider
+    // or taller than the window.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float labelWidth = 0;
+    for (const zr::ParameterInfo& p : table_) labelWidth = std::max(labelWidth, ImGui::CalcTextSize(p.displayName.c_str()).x);
+    const float controlWidth = 140;
+    const float resetWidth = ImGui::CalcTextSize("reset").x + style.FramePadding.x * 2 + style.ItemSpacing.x;
+    const float wanted = resetWidth + controlWidth + style.ItemInnerSpacing.x + labelWidth + style.WindowPadding.x * 2 +
+                         style.ScrollbarSize;
+    const ImVec2 window = ImGui::GetIO().DisplaySize;
+    const ImVec2 largest(std::max(1.0f, window.x - 16), std::max(1.0f, window.y - 16));
     ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(440, 560), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(std::min(wanted, largest.x), std::min(560.0f, largest.y)), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(std::min(wanted, largest.x), std::min(120.0f, largest.y)), largest);
     ImGui::Begin(pluginName_.c_str());
+    ImGui::PushItemWidth(-(labelWidth + style.ItemInnerSpacing.x));
     ImGui::Text("%.1f frames/s, %dx%d%s%s", ImGui::GetIO().Framerate, width_, height_, paused_ ? ", paused" : "",
                 recording_ ? ", recording" : "");
-    ImGui::PlotLines("ms a frame", frameMs_.data(), int(frameMs_.size()), 0, nullptr, 0.0f, 100.0f, ImVec2(0, 40));
+    char scale[48];
+    std::snprintf(scale, sizeof scale, "0 to 100 ms, now %.0f", double(frameMs_.back()));
+    ImGui::PlotLines("ms a frame", frameMs_.data(), int(frameMs_.size()), 0, scale, 0.0f, 100.0f, ImVec2(0, 40));
     if (passReports_ > 0) {
         ImGui::PlotHistogram("passes ms", passes_.ms.data(), int(passes_.ms.size()), 0, nullptr, 0.0f, FLT_MAX,
                              ImVec2(0, 40));
@@ -398,13 +458,8 @@ void LiveApp::DrawPanel() {
     if (ImGui::Button("reset all"))
         for (const zr::ParameterInfo& p : table_) values_[p.index] = p.defaultValue;
     ImGui::Separator();
-    // A scripted run says once which controls it built, so a script can check them.
-    const bool describe = options_.frames > 0 && frame_ == 0;
     for (const zr::ParameterInfo& p : table_) {
         if (p.isText()) continue;
-        if (describe)
-            std::printf("panel: %s '%s' %s\n", p.isOption() ? "list" : p.isBoolean() ? "switch" : "slider",
-                        p.displayName.c_str(), zr::RangeText(p).c_str());
         ImGui::PushID(int(p.index));
         float& value = values_[p.index];
         if (ImGui::SmallButton("reset")) value = p.defaultValue;
@@ -437,7 +492,16 @@ void LiveApp::DrawPanel() {
         ImGui::TextColored(ImVec4(1, 0.5f, 0.3f, 1), "The plug-in's GL problems:");
         for (const std::string& line : problems_.lines()) ImGui::TextWrapped("%s", line.c_str());
     }
+    ImGui::PopItemWidth();
     ImGui::End();
+}
+
+// Asked for, a run says once which controls the panel has, so a script can check them.
+void LiveApp::DescribePanel() const {
+    for (const zr::ParameterInfo& p : table_)
+        if (!p.isText())
+            std::printf("panel: %s '%s' %s\n", p.isOption() ? "list" : p.isBoolean() ? "switch" : "slider",
+                        p.displayName.c_str(), zr::RangeText(p).c_str());
 }
 
 int LiveApp::Run() {
@@ -455,9 +519,13 @@ int LiveApp::Run() {
     ShownTexture texture;
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now();
-    const int keys[] = {GLFW_KEY_SPACE, GLFW_KEY_F, GLFW_KEY_S, GLFW_KEY_R, GLFW_KEY_ESCAPE};
-    const char* keyNames[] = {"space", "f", "s", "r", "esc"};
+    const int keys[] = {GLFW_KEY_SPACE, GLFW_KEY_F, GLFW_KEY_S, GLFW_KEY_R, GLFW_KEY_ESCAPE, GLFW_KEY_TAB, GLFW_KEY_H};
+    const char* keyNames[] = {"space", "f", "s", "r", "esc", "tab", "h"};
+    zl::InputQueue input;
+    input.Install(window_);
+    const auto framePeriod = std::chrono::duration<double>(options_.maxFps > 0 ? 1.0 / options_.maxFps : 0.0);
     while (!quit_ && !gInterrupted && !glfwWindowShouldClose(window_)) {
+        const Clock::time_point frameStart = Clock::now();
         glfwPollEvents();
         for (const zl::ScriptStep& step : script) {
             if (step.frame != frame_) continue;
@@ -477,6 +545,7 @@ int LiveApp::Run() {
             }
         texture.Upload(shown_);
 
+        const std::vector<int> pressed = input.FeedPanel(ImGui::GetIO().WantCaptureKeyboard);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
@@ -488,10 +557,11 @@ int LiveApp::Run() {
         // Rows are bottom-up in the picture: v runs the other way.
         ImGui::GetBackgroundDrawList()->AddImage(texture.id(), corner, ImVec2(corner.x + size.x, corner.y + size.y),
                                                  ImVec2(0, 1), ImVec2(1, 0));
+        if (options_.printPanel && frame_ == 0) DescribePanel();
         DrawPanel();
-        if (!ImGui::GetIO().WantCaptureKeyboard)
-            for (size_t k = 0; k < 5; ++k)
-                if (ImGui::IsKeyPressed(keys[k], false)) HandleKey(keyNames[k]);
+        for (int key : pressed)
+            for (size_t k = 0; k < std::size(keys); ++k)
+                if (key == keys[k]) HandleKey(keyNames[k]);
         ImGui::Render();
         glViewport(0, 0, fbWidth, fbHeight);
         glClearColor(0, 0, 0, 1);
@@ -510,6 +580,8 @@ int LiveApp::Run() {
         frameMs_.back() = float(seconds * 1000.0);
         ++frame_;
         if (options_.frames > 0 && frame_ >= options_.frames) break;
+        if (framePeriod.count() > 0)
+            std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(framePeriod));
     }
 
     if (options_.frames > 0) {
@@ -544,8 +616,14 @@ int main(int argc, char** argv) {
         std::fputs(zl::LiveHelpText().c_str(), stdout);
         return zr::kExitOk;
     }
+    if (options.version) {
+        std::puts("zyli-live " ZYLI_RENDER_VERSION);
+        return zr::kExitOk;
+    }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    // An encoder that dies (a full disk) must show up as a failed write, not end the show.
+    std::signal(SIGPIPE, SIG_IGN);
 
     // The plug-in prints its pass times on standard error when FX_PASS_TIMES
     // is set; other plug-ins may send them through the log callback.

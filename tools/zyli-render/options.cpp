@@ -57,7 +57,8 @@ const OptionInfo kOptions[] = {
     {OptionId::kBpm, "bpm", 0, "BPM", "tempo sent with every frame as beat info, four\n"
                                       "beats to the bar (default 120)"},
     {OptionId::kSideBySide, "side-by-side", 0, nullptr, "write the input (left) and the output (right)\n"
-                                                        "next to each other"},
+                                                        "next to each other: the file is twice the\n"
+                                                        "--size width"},
     {OptionId::kBackground, "background", 0, "RRGGBB", "lay the output over this colour, e.g. 101018\n"
                                                        "(default: keep alpha; outputs without alpha\n"
                                                        "use black)"},
@@ -346,6 +347,7 @@ std::string HelpText() {
         "                           first frame\n"
         "  (no -i)                  the bundled sample: a 2 s loop of a figure dancing\n"
         "                           on a transparent background, at the output size\n"
+        "  Pictures are decoded by libpng and libjpeg-turbo; a damaged one is refused.\n"
         "  Alpha is kept where the input has it (VP8 and VP9 through libvpx). Pictures\n"
         "  keep the shape they are shown with: rotation and pixel aspect of a video,\n"
         "  EXIF orientation of a photo. A name that exists is that file, % or not; in\n"
@@ -374,7 +376,9 @@ std::string HelpText() {
         "  Missing folders are created, and removed again when such a run makes\n"
         "  nothing. A sequence refuses to mix with older numbered pictures of the same\n"
         "  name it would not replace (--overwrite removes them). %% in an output name\n"
-        "  is a literal %. Videos need ffmpeg (apt-get install ffmpeg).\n"
+        "  is a literal %. An output naming an input, by any path or link, is refused.\n"
+        "  Every write is checked: a full disk fails the run (exit 6). Videos need\n"
+        "  ffmpeg (apt-get install ffmpeg).\n"
         "\n"
         "Length: --frames or --duration; without them a picture output gets one frame,\n"
         "the others the input's length from --start (a still picture or the sample: 2 s;\n"

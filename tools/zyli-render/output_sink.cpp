@@ -22,7 +22,7 @@ public:
     bool Wants(int index, int total) const override { return index == total - 1; }
     bool keepsAlpha() const override { return format_ == PictureFormat::kPng; }
     bool Write(const host::Image& straight, std::string* error) override {
-        return WritePicture(file_.temporaryPath(), format_, straight, error);
+        return WritePictureInto(&file_, format_, straight, error);
     }
     bool Commit(std::string* error) override { return file_.Commit(error); }
     void Discard() override { file_.Discard(); }
@@ -58,7 +58,7 @@ public:
     bool Write(const host::Image& straight, std::string* error) override {
         PendingFile file;
         if (!file.Reserve(SequenceFileName(pattern_, long(files_.size()) + 1), error)) return false;
-        if (!WritePicture(file.temporaryPath(), format_, straight, error)) return false;
+        if (!WritePictureInto(&file, format_, straight, error)) return false;
         files_.push_back(std::move(file));
         return true;
     }

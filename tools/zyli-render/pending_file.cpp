@@ -76,6 +76,26 @@ bool PendingFile::Reserve(const std::string& finalPath, std::string* error) {
     return true;
 }
 
+bool PendingFile::Write(const void* data, size_t size, std::string* error) {
+    int failure = 0;
+    const int fd = open(temporary_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) failure = errno;
+    for (const char* p = static_cast<const char*>(data); !failure && size > 0;) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : ENOSPC;
+        } else {
+            p += n;
+            size -= size_t(n);
+        }
+    }
+    // close reports what a network or delayed-allocation file system kept back.
+    if (fd >= 0 && close(fd) != 0 && !failure) failure = errno;
+    if (failure) *error = "cannot write '" + final_ + "': " + std::strerror(failure);
+    return failure == 0;
+}
+
 bool PendingFile::Commit(std::string* error) {
     if (rename(temporary_.c_str(), final_.c_str()) != 0) {
         *error = "cannot rename '" + temporary_ + "' to '" + final_ + "': " + std::strerror(errno);

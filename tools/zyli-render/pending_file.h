@@ -4,6 +4,7 @@
 // half-written output.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
     const std::string& temporaryPath() const { return temporary_; }
     const std::string& finalPath() const { return final_; }
 
+    // The temporary file's whole content, every byte checked down to close;
+    // the error names the final name.
+    bool Write(const void* data, size_t size, std::string* error);
     bool Commit(std::string* error);  // renames the temporary file into place
     void Discard();                   // removes the temporary file, and the folders Reserve made
 

@@ -1,5 +1,8 @@
 #include "tools/zyli-render/preset.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -15,6 +18,12 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 bool ReadPreset(const std::string& path, std::vector<std::string>* assignments, std::string* error) {
+    // A folder opens as a stream that reads nothing: it would give the defaults.
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        *error = "the preset '" + path + "' is a folder; name a preset file";
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         *error = "cannot read the preset '" + path + "'";
@@ -24,6 +33,16 @@ bool ReadPreset(const std::string& path, std::vector<std::string>* assignments, 
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
+        // Never echoed raw: bytes of another file would reach the terminal.
+        const bool text = std::all_of(line.begin(), line.end(), [](char c) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            return u >= 0x20 ? u != 0x7F : (c == '\t' || c == '\r');
+        });
+        if (!text) {
+            *error = "preset '" + path + "' line " + std::to_string(number) + " holds bytes that are not text: " +
+                     "is it a preset zyli-live saved?";
+            return false;
+        }
         line = Trimmed(line.substr(0, line.find('#')));
         if (line.empty()) continue;
         if (line.find('=') == std::string::npos) {

@@ -10,6 +10,7 @@
 #include "tools/zyli-render/plugin_probe.h"
 #include "tools/zyli-render/preset.h"
 #include "tools/zyli-render/progress_bar.h"
+#include "tools/zyli-render/same_file.h"
 #include "tools/zyli-render/sample_clip.h"
 #include "tools/zyli-render/shown_names.h"
 
@@ -157,6 +158,7 @@ RunReport RunList(const Options& options) {
 RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* interrupted) {
     std::string error;
     if (!CheckOutputName(options.output, &error)) return Failed(kExitUsage, error);
+    if (WritesOverAnInput(options.output, {options.input, options.input2}, &error)) return Failed(kExitUsage, error);
 
     // The plug-in first, without GL: a bad --set fails before any work.
     const std::string pluginPath = PluginPath(options, &error);

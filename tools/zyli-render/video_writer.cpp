@@ -24,7 +24,9 @@ bool VideoFormatKeepsAlpha(VideoFormat format) { return format == VideoFormat::k
 bool VideoWriter::Open(const std::string& path, VideoFormat format, int width, int height, const FrameRate& rate,
                        std::string* error) {
     topDown_.resize(size_t(width) * size_t(height) * 4);
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y",
+    // -xerror: without it ffmpeg exits 0 when a full disk fails its last
+    // writes ("Error writing trailer"), leaving a cut file.
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y", "-xerror",
                                      "-f", "rawvideo", "-pix_fmt", "rgba",
                                      "-video_size", std::to_string(width) + "x" + std::to_string(height),
                                      "-framerate", rate.text(), "-i", "pipe:0"};
