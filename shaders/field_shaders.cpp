@@ -354,13 +354,15 @@ out vec4 fragColor;
 void main()
 {
 	const int taps = 64;
+	const mat2 turn = mat2( cos( 2.39996 ), sin( 2.39996 ), -sin( 2.39996 ), cos( 2.39996 ) );  // the golden angle
+	vec2 direction = vec2( 1.0, 0.0 );
 	vec2 sum = vec2( 0.0 );
 	for( int k = 0; k < taps; k++ )
 	{
-		float angle = 2.39996 * float( k );
 		float rr = 0.04 * sqrt( ( float( k ) + 0.5 ) / float( taps ) );
-		vec2 o = vec2( cos( angle ) * rr * aspYX, sin( angle ) * rr );
+		vec2 o = direction * rr * vec2( aspYX, 1.0 );
 		sum += texture( physTex, clamp( uv + o, 0.0, 1.0 ) ).ba;
+		direction = turn * direction;
 	}
 	fragColor = vec4( sum / float( taps ), 0.0, 1.0 );
 }
