@@ -22,7 +22,7 @@ using testsupport::RampPicture;
 using testsupport::SampleBilinear;
 
 enum Param : uint32_t {
-    kFrame = 0, kSize = 1, kGlow = 2, kHue = 3, kSaturation = 4, kVolume3D = 5, kMix = 6, kRenderScale = 21
+    kFrame = 0, kSize = 1, kGlow = 2, kHue = 3, kSaturation = 4, kVolume3D = 5, kMix = 6, kDebris = 12, kMaterial = 15, kRenderScale = 21
 };
 
 std::unique_ptr<host::Session> OpenSession(int width, int height) {
@@ -342,6 +342,39 @@ TEST(LedFrameRender, ScaledRenderingGoesThroughAPooledTargetAndFillsTheViewport)
     const host::Image again = session->ReadOutput();
     EXPECT_EQ(again.rgba, full.rgba);
     EXPECT_TRUE(session->TakeProblems().empty());
+}
+
+// At 50 % the picture is drawn at half size and filtered up: a hard edge on
+// a render pixel border comes back with the two viewport pixels beside it at
+// 3/4 and 1/4, through the blit and through the debris render alike (a
+// still picture throws no pieces). Mix 0: the picture is the input.
+TEST(LedFrameRender, HalfScaleFiltersAHardEdgeUpLinearly) {
+    const int W = 160, H = 90;
+    host::Image picture(W, H);  // left half opaque red, right half transparent
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W / 2; ++x) picture.Pixel(x, y)[0] = picture.Pixel(x, y)[3] = 255;
+    const struct {
+        const char* path;
+        float material;
+    } cases[] = {{"blit", 0.0f}, {"debris render", 2.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto session = OpenSession(W, H);
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->SetInputPicture(picture));
+        ASSERT_TRUE(session->RenderFrame(
+            1.0, {{kMix, 0.0f}, {kRenderScale, 3.0f}, {kMaterial, c.material}, {kDebris, 1.0f}}));
+        const host::Image out = session->ReadOutput();
+        const struct {
+            int x, alpha;
+        } expected[] = {{W / 2 - 2, 255}, {W / 2 - 1, 191}, {W / 2, 64}, {W / 2 + 1, 0}};
+        for (int y : {1, H / 2, H - 2})
+            for (const auto& e : expected) {
+                EXPECT_NEAR(out.Pixel(e.x, y)[3], e.alpha, 2) << e.x << ", " << y;
+                EXPECT_NEAR(out.Pixel(e.x, y)[0], e.alpha, 2) << e.x << ", " << y;
+            }
+        EXPECT_TRUE(session->TakeProblems().empty());
+    }
 }
 
 // Without the scaled path -- the pool cannot make the render-size target, or
