@@ -111,7 +111,7 @@ protected:
     bool MovingDiscFrame(int frame, float speed = 0.6f) {
         return probe_->Frame(Disc(0.25f + speed * float(frame) / 60.0f, 0.5f, 0.2f));
     }
-    std::vector<Pixels> FullPoolFrames(int material, int count);
+    std::vector<Pixels> FullPoolFrames(int material, int count, float renderScale = 0.0f);
     // Frames 0 to n - 1 of that disc with the debris off; returns n.
     int MoveWithoutDebris(int n) {
         SetMaterial(kNone);
@@ -857,14 +857,20 @@ std::vector<Piece> FullPool() {
 // The render visits only the pieces binned for a pixel's screen tile; when
 // the bins' target cannot be made it visits all 96. Both give the same
 // picture within 1/255 for a full pool over a moving figure, material by
-// material: a piece that reaches a pixel and is not visited shows.
-class DebrisBinsTest : public DebrisTest, public ::testing::WithParamInterface<int> {};
+// material, and at the scaled render sizes, where the tiles are still the
+// viewport's: a piece that reaches a pixel and is not visited shows.
+struct BinsCase {
+    int material;
+    float renderScale;  // "Render_Scale" option
+};
+class DebrisBinsTest : public DebrisTest, public ::testing::WithParamInterface<BinsCase> {};
 
 // A fresh probe whose pool is filled after the moving figure's first frame,
 // then `count` frames of it, read back.
-std::vector<Pixels> DebrisTest::FullPoolFrames(int material, int count) {
+std::vector<Pixels> DebrisTest::FullPoolFrames(int material, int count, float renderScale) {
     std::vector<Pixels> frames;
     OpenProbe();
+    probe_->Set("Render_Scale", renderScale);
     SetMaterial(material);
     int frame = 0;
     EXPECT_TRUE(MovingDiscFrame(frame++));
@@ -879,15 +885,24 @@ std::vector<Pixels> DebrisTest::FullPoolFrames(int material, int count) {
 
 TEST_P(DebrisBinsTest, BinnedRenderMatchesVisitingEveryPiece) {
     const int columns = (kW + 15) / 16, rows = (kH + 15) / 16;
+    const BinsCase c = GetParam();
+    // At full size the reference is the render without its bins' target; at
+    // the scaled sizes the render program ignores the bins, so the reference
+    // does not hang on how their target is sized.
     auto run = [&](int material, bool bins) {
         std::unique_ptr<testsupport::ScopedFailingTextureSize> noBins;
-        if (!bins) noBins = std::make_unique<testsupport::ScopedFailingTextureSize>(columns, rows, 0, 1 << 20);
-        std::vector<Pixels> frames = FullPoolFrames(material, 6);
+        std::unique_ptr<testsupport::ScopedShaderSourceEdit> ignoreBins;
+        if (!bins && c.renderScale == 0.0f)
+            noBins = std::make_unique<testsupport::ScopedFailingTextureSize>(columns, rows, 0, 1 << 20);
+        if (!bins && c.renderScale != 0.0f)
+            ignoreBins = std::make_unique<testsupport::ScopedShaderSourceEdit>("if( useBins > 0.5 )", "if( false )");
+        std::vector<Pixels> frames = FullPoolFrames(material, 6, c.renderScale);
         if (noBins) EXPECT_GT(noBins->failed(), 0);
+        if (ignoreBins) EXPECT_EQ(ignoreBins->edited(), 1);
         return frames;
     };
     {
-        const int material = GetParam();
+        const int material = c.material;
         const std::vector<Pixels> binned = run(material, true), every = run(material, false);
         ASSERT_EQ(binned.size(), every.size());
         for (size_t f = 0; f < binned.size(); ++f) ExpectWithinOneStep(binned[f], every[f], f);
@@ -900,12 +915,16 @@ TEST_P(DebrisBinsTest, BinnedRenderMatchesVisitingEveryPiece) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Materials, DebrisBinsTest,
-                         ::testing::Values(kFragment, kLeafPaper, kWater, kGasFire, kSparks, kDigital),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             std::string name = kMaterialNames[info.param];
+INSTANTIATE_TEST_SUITE_P(MaterialsAndScales, DebrisBinsTest,
+                         ::testing::Values(BinsCase{kFragment, 0.0f}, BinsCase{kLeafPaper, 0.0f},
+                                           BinsCase{kWater, 0.0f}, BinsCase{kGasFire, 0.0f},
+                                           BinsCase{kSparks, 0.0f}, BinsCase{kDigital, 0.0f},
+                                           BinsCase{kSolid, 2.0f}, BinsCase{kSandDust, 3.0f}),
+                         [](const ::testing::TestParamInfo<BinsCase>& info) {
+                             std::string name = kMaterialNames[info.param.material];
                              name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-                             return name;
+                             const float scale = info.param.renderScale;
+                             return name + (scale == 2.0f ? "At75" : scale == 3.0f ? "At50" : "");
                          });
 
 // The render reads the light around a pixel (four taps of the effect's
