@@ -600,28 +600,58 @@ TEST_P(DebrisGravityTest, SpawnDrawsEachMaterialsGravityAndGasFireRises) {
 INSTANTIATE_TEST_SUITE_P(Materials, DebrisGravityTest, ::testing::Range(int(kFragment), int(kDigital) + 1),
                          [](const ::testing::TestParamInfo<int>& info) { return MaterialTestName(info.param); });
 
-// The first debris frame counts 1, so its seed is 1.61803: the pieces that
-// spawn in it are those whose try draw h21(i, seed) passes, and they carry
-// the phase h21(i, seed + 7) x 97. The CPU hash may miss the GPU's now and
-// then; a wrong seed would miss nearly always.
-TEST_F(DebrisTest, FirstDebrisFrameDrawsWithTheSeedOfCounterOne) {
-    OpenProbe();
-    ASSERT_TRUE(probe_);
-    int frame = MoveWithoutDebris(20);
-    SetMaterial(kFragment, 0.5f);  // tries below 0.5 x 0.6 x 1
-    ASSERT_TRUE(MovingDiscFrame(frame));
-    const float seed = 1.0f * 0.61803f + 1.0f, chance = 0.3f;  // in float, as the plug-in sums it
-    int spawned = 0, tried = 0, phased = 0;
-    const std::vector<Piece> pieces = DebrisState::Find().Read(1);
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (!pieces[i].spawned()) continue;
-        ++spawned;
-        tried += H21(float(i), seed) < chance;
-        phased += std::fabs(pieces[i].s[2][1] - H21(float(i), seed + 7.0f) * 97.0f) < 0.05f;
+// The first debris frame counts 1, so its seed is 1.61803, the next ones
+// count on: the pieces that spawn in a frame are those whose try draw
+// h21(i, seed) passes, and they carry
+// the phase h21(i, seed + 7) x 97. The chance to try is 0.6 x Debris x the
+// material's spawn rate, capped at 0.95, which Water and Sand Dust reach at
+// Debris 1: there pieces with draws far above 0.6 spawn too. The CPU hash
+// may miss the GPU's now and then; a wrong seed would miss nearly always.
+// Each spawned piece lives 0.6 to 1.4 times its material's life, spread
+// over the whole span.
+TEST_F(DebrisTest, DebrisFramesDrawWithTheSeedOfTheirCountUpToTheCap) {
+    const struct {
+        int material;
+        float amount;
+    } cases[] = {{kFragment, 0.5f}, {kWater, 1.0f}, {kSandDust, 1.0f}};
+    float shortest = 2.0f, longest = 0.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(kMaterialNames[c.material]) + " at " + std::to_string(c.amount));
+        OpenProbe();
+        ASSERT_TRUE(probe_);
+        int frame = MoveWithoutDebris(20);
+        SetMaterial(c.material, c.amount);
+        const float chance = std::min(c.amount * 0.6f * PhysicsOf(c.material).spawn, 0.95f);
+        int spawned = 0, tried = 0, beyond = 0, phased = 0;
+        float highestDraw = 0.0f;
+        for (int count = 1; count <= 3; ++count, ++frame) {  // the first debris frame counts 1
+            ASSERT_TRUE(MovingDiscFrame(frame));
+            const float seed = Seed(count);
+            const std::vector<Piece> pieces = DebrisState::Find().Read(count % 2);
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                if (!pieces[i].spawned()) continue;
+                ++spawned;
+                const float draw = H21(float(i), seed), hx = H21(float(i), seed + 7.0f);
+                tried += draw < chance;
+                beyond += draw > chance + 0.01f;  // more than the hash's miss
+                highestDraw = std::max(highestDraw, draw);
+                phased += std::fabs(pieces[i].s[2][1] - hx * 97.0f) < 0.05f;
+                const float lifeS = pieces[i].s[2][3];
+                EXPECT_GE(lifeS, 0.6f);
+                EXPECT_LE(lifeS, 1.4f);
+                shortest = std::min(shortest, lifeS);
+                longest = std::max(longest, lifeS);
+            }
+        }
+        ASSERT_GE(spawned, 8);
+        EXPECT_GE(tried, spawned * 9 / 10);
+        EXPECT_EQ(beyond, 0);
+        EXPECT_GE(phased, spawned * 9 / 10);
+        EXPECT_GT(highestDraw, chance - 0.15f) << "pieces try up to the chance";
+        CloseProbe();
     }
-    ASSERT_GE(spawned, 8);
-    EXPECT_GE(tried, spawned * 9 / 10);
-    EXPECT_GE(phased, spawned * 9 / 10);
+    EXPECT_LT(shortest, 0.7f);
+    EXPECT_GT(longest, 1.3f);
 }
 
 // With the motion feature a still body drips only where the motion field's
