@@ -602,8 +602,7 @@ INSTANTIATE_TEST_SUITE_P(Materials, DebrisGravityTest, ::testing::Range(int(kFra
 
 // The first debris frame counts 1, so its seed is 1.61803, the next ones
 // count on: the pieces that spawn in a frame are those whose try draw
-// h21(i, seed) passes, and they carry
-// the phase h21(i, seed + 7) x 97. The chance to try is 0.6 x Debris x the
+// h21(i, seed) passes, and they carry the phase h21(i, seed + 7) x 97. The chance to try is 0.6 x Debris x the
 // material's spawn rate, capped at 0.95, which Water and Sand Dust reach at
 // Debris 1: there pieces with draws far above 0.6 spawn too. The CPU hash
 // may miss the GPU's now and then; a wrong seed would miss nearly always.
