@@ -429,23 +429,27 @@ Piece MakePiece(float x, float y, float vx, float vy, float grav, float size = 0
     return p;
 }
 
-// Solid under every Collide and Ground that matters, then every other
-// material once: pieces placed in free flight, on and under the floor, at
-// the walls, at the depth clamps and at the end of their life, each with the
-// gravity its material draws, run six frames against the model.
+// Solid under every Collide and Ground that matters, Solid and Gas Fire at
+// other frame rates, then every material once: pieces placed in free
+// flight, on and under the floor, at the walls, at the depth clamps and at
+// the end of their life, each with the gravity its material draws, run six
+// frames against the model.
 TEST_F(DebrisTest, LiveStepMatchesTheModelOverSeveralFrames) {
     struct Case {
         int material;
         float collide, ground;
+        int rate = 60;  // host frames per second
     };
-    std::vector<Case> cases = {{kSolid, 0.5f, 1.0f}, {kSolid, 1.0f, 0.0f}, {kSolid, 0.0f, 1.0f}};
+    std::vector<Case> cases = {{kSolid, 0.5f, 1.0f},     {kSolid, 1.0f, 0.0f},       {kSolid, 0.0f, 1.0f},
+                               {kSolid, 1.0f, 1.0f, 30}, {kGasFire, 1.0f, 1.0f, 120}};
     for (const MaterialPhysics& m : kPhysics) cases.push_back({m.material, 1.0f, 1.0f});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(kMaterialNames[c.material]) + " Collide " + std::to_string(c.collide) + " Ground " +
-                     std::to_string(c.ground));
+                     std::to_string(c.ground) + " at " + std::to_string(c.rate) + " frames/s");
         const MaterialPhysics& physics = PhysicsOf(c.material);
         OpenProbe();
         ASSERT_TRUE(probe_);
+        probe_->SetStep(1.0 / c.rate);
         SetMaterial(c.material);
         probe_->Set("Collide", c.collide);
         probe_->Set("Ground", c.ground);
@@ -478,7 +482,7 @@ TEST_F(DebrisTest, LiveStepMatchesTheModelOverSeveralFrames) {
         const float collide = physics.collide * c.collide;
         const bool floor = c.ground > 0.5f && collide > 0.0f && g > 0.05f;
         const float floorY = 0.03f + 0.021f * 0.5f;  // MakePiece's size
-        const LiveModel model{physics.Row(), c.collide, c.ground, 1.0f / 60.0f};
+        const LiveModel model{physics.Row(), c.collide, c.ground, float(1.0 / c.rate)};
         for (int frame = 2; frame <= 7; ++frame) {
             ASSERT_TRUE(probe_->Frame(empty));
             for (size_t i = 0; i < pieces.size(); ++i) model.Step(pieces[i], int(i), Seed(frame));

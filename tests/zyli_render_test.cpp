@@ -655,7 +655,7 @@ TEST_F(ZyliRender, BeatInfoReachesThePlugin) {
         int frames;
     } cases[] = {
         {{"--fps", "4", "--frames", "10"}, 120.0, 4.0, 0.0, 10},  // the bar turns at 2 s
-        {{"--bpm", "90", "--fps", "10", "--frames", "4", "--start", "0.5"}, 90.0, 10.0, 0.5, 4},
+        {{"--bpm", "90", "--fps", "2.5", "--frames", "4", "--start", "0.5"}, 90.0, 2.5, 0.5, 4},
     };
     int run = 0;
     for (const auto& c : cases) {
