@@ -299,6 +299,40 @@ TEST_F(DebrisTest, MovingFigureSpawnsOnItsOutlineAndAFigureAtRestDoesNot) {
     EXPECT_EQ(Alive(DebrisState::Find().Read(0)), 0);
 }
 
+// Inertia scales what a piece takes from the body at spawn: at 0 it takes
+// neither the body's velocity nor the kick away from it, only its small
+// random spread (at most 0.07 x 1.5 each way, faster for light pieces by up
+// to 1 / sqrt(0.4)), and no depth velocity; at 1 the moving figure flings
+// pieces well beyond that.
+TEST_F(DebrisTest, InertiaScalesWhatAPieceTakesFromTheBodyAtSpawn) {
+    const float spread = 0.07f * 1.5f / std::sqrt(0.4f) + 1e-4f;
+    for (float inertia : {0.0f, 1.0f}) {
+        SCOPED_TRACE("Inertia " + std::to_string(inertia));
+        OpenProbe();
+        ASSERT_TRUE(probe_);
+        probe_->Set("Inertia", inertia);
+        int frame = MoveWithoutDebris(20);
+        SetMaterial(kFragment);
+        int spawned = 0, beyond = 0;
+        for (int count = 1; count <= 4; ++count, ++frame) {
+            ASSERT_TRUE(MovingDiscFrame(frame));
+            for (const Piece& p : DebrisState::Find().Read(count % 2)) {
+                if (!p.spawned()) continue;
+                ++spawned;
+                const bool within = std::fabs(p.s[0][2]) * kAspect <= spread && std::fabs(p.s[0][3]) <= spread;
+                beyond += !within;
+                if (inertia == 0.0f) {
+                    EXPECT_TRUE(within) << "velocity " << p.s[0][2] << ", " << p.s[0][3];
+                    EXPECT_EQ(p.s[3][1], 0.0f) << "depth velocity";
+                }
+            }
+        }
+        EXPECT_GE(spawned, 8);
+        if (inertia == 1.0f) EXPECT_GT(beyond, spawned / 2) << "the body's velocity and the kick";
+        CloseProbe();
+    }
+}
+
 // Water and Viscous drip from a still body's underside, straight down and
 // without depth, where the motion test lets them: with a motion field only
 // where it still shows motion, so a body long at rest drips nothing there.
