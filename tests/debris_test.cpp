@@ -858,6 +858,28 @@ TEST_F(DebrisRenderTest, HigherIndexLiesOverTheLowerOnes) {
     EXPECT_LT(std::fabs(brightOnTop - brightPair), std::fabs(brightOnTop - darkPair)) << brightOnTop;
 }
 
+// The contact shadow lies in the bottom 8 % of the picture, a soft ellipse
+// under the piece on the line y = 0.03, five times wider than tall. A big
+// near piece throws one tall enough to reach that edge, while its body is
+// projected below the picture: over transparent output the shadow is the
+// alpha, row by row.
+TEST_F(DebrisRenderTest, ContactShadowFillsTheBottomEightPercentUnderThePiece) {
+    Piece near = At(0.625f, 0.16f, -1.0f);  // twice as large, centred at uv x 0.75
+    near.s[2][0] = 0.05f;
+    Place(kSandDust, {near});
+    const float persp = 2.0f, size = 0.05f * persp, height = 0.16f - 0.03f;
+    const float cx = kAspect * 0.5f + (0.625f * kAspect - kAspect * 0.5f) * persp;
+    const int x = int(0.75f * kW);
+    for (int y = 0; y < 12; ++y) {
+        const float px = (float(x) + 0.5f) / kW * kAspect - cx, py = ((float(y) + 0.5f) / kH - 0.03f) * 5.0f;
+        const float v = (float(y) + 0.5f) / kH;
+        const float shadow =
+            v < 0.08f ? std::exp(-(px * px + py * py) / (size * size * 2.0f)) * std::exp(-height * 12.0f) * 0.5f : 0.0f;
+        EXPECT_NEAR(out_.At(x, y)[3], shadow, 1e-3f) << "row " << y;
+    }
+    EXPECT_GT(out_.At(x, 6)[3], 0.005f) << "the row below 8 % is shaded";
+}
+
 // Light and Sparks only add glow: nothing over opaque output changes, and
 // over transparent output the alpha is the glow's largest channel.
 TEST_F(DebrisRenderTest, LightAndSparksAddOnlyGlow) {
