@@ -92,6 +92,56 @@ float H21(float a, float b) {
     return Fract(px * py);
 }
 
+// What each material is meant to do, written out here rather than taken from
+// the plug-in's table, so a wrong constant there shows: gravity (0 to 0.5
+// means a weak one drawn per piece), drag time, life, size range, the
+// bounce and friction, whether it collides at all, turbulence, spawn rate.
+struct MaterialPhysics {
+    int material;
+    float g, tau, life, sizeMin, sizeMax, rest, fric, collide, turb, spawn;
+
+    bool weakGravity() const { return g >= 0.0f && g < 0.5f; }
+    // The range a spawned piece's gravity is drawn from, and its middle.
+    float gravityLo() const { return weakGravity() ? 0.02f : std::min(g * 0.8f, g * 1.2f); }
+    float gravityHi() const { return weakGravity() ? 0.14f : std::max(g * 0.8f, g * 1.2f); }
+    float typicalGravity() const { return 0.5f * (gravityLo() + gravityHi()); }
+    // As the live step reads it.
+    fx::DebrisMaterial Row() const {
+        fx::DebrisMaterial m{};
+        m.mG = g, m.mTau = tau, m.mLife = life, m.mSizeMin = sizeMin, m.mSizeMax = sizeMax;
+        m.mRest = rest, m.mFric = fric, m.mCollide = collide, m.mTurb = turb, m.mSpawn = spawn;
+        return m;
+    }
+};
+
+// clang-format off
+const MaterialPhysics kPhysics[] = {
+    //             g      tau    life  sizeMin  sizeMax rest   fric   coll  turb   spawn
+    {kFragment,   0.03f, 0.3f,  1.8f, 0.012f,  0.034f, 0.25f, 0.4f,  1.0f, 0.0f,  1.0f},
+    {kSolid,      4.9f,  2.5f,  2.2f, 0.012f,  0.03f,  0.45f, 0.3f,  1.0f, 0.0f,  1.0f},
+    {kLeafPaper,  4.9f,  0.09f, 3.0f, 0.016f,  0.032f, 0.1f,  0.6f,  1.0f, 0.0f,  1.0f},
+    {kWater,      4.9f,  1.5f,  1.4f, 0.004f,  0.012f, 0.05f, 0.25f, 1.0f, 0.0f,  2.2f},
+    {kViscous,    4.9f,  0.9f,  1.6f, 0.008f,  0.022f, 0.0f,  0.9f,  1.0f, 0.0f,  1.0f},
+    {kGasFire,   -0.9f,  0.45f, 2.0f, 0.02f,   0.045f, 0.0f,  0.05f, 1.0f, 0.25f, 1.2f},
+    {kLight,      0.0f,  0.35f, 1.0f, 0.006f,  0.016f, 0.0f,  0.0f,  0.0f, 0.05f, 1.6f},
+    {kSparks,     2.2f,  0.7f,  0.9f, 0.004f,  0.01f,  0.5f,  0.2f,  1.0f, 0.0f,  2.0f},
+    {kSandDust,   4.9f,  0.22f, 1.6f, 0.003f,  0.007f, 0.2f,  0.5f,  1.0f, 0.02f, 3.0f},
+    {kDigital,    3.0f,  0.6f,  1.2f, 0.008f,  0.02f,  0.3f,  0.3f,  1.0f, 0.0f,  1.2f},
+};
+// clang-format on
+
+const MaterialPhysics& PhysicsOf(int material) { return kPhysics[material - kFragment]; }
+
+// The seed of the n-th debris frame, in float as the plug-in sums it.
+float Seed(int debrisFrame) { return float(debrisFrame % 9973) * 0.61803f + 1.0f; }
+
+// "Sand Dust" -> "SandDust", for test names.
+std::string MaterialTestName(int material) {
+    std::string name = kMaterialNames[material];
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    return name;
+}
+
 class DebrisTest : public testsupport::ProbeTest {
 protected:
     // The probe shows the input as its own output; the mask comes from alpha.
@@ -111,7 +161,7 @@ protected:
     bool MovingDiscFrame(int frame, float speed = 0.6f) {
         return probe_->Frame(Disc(0.25f + speed * float(frame) / 60.0f, 0.5f, 0.2f));
     }
-    std::vector<Pixels> FullPoolFrames(int material, int count);
+    std::vector<Pixels> FullPoolFrames(int material, int count, float renderScale = 0.0f);
     // Frames 0 to n - 1 of that disc with the debris off; returns n.
     int MoveWithoutDebris(int n) {
         SetMaterial(kNone);
@@ -249,6 +299,40 @@ TEST_F(DebrisTest, MovingFigureSpawnsOnItsOutlineAndAFigureAtRestDoesNot) {
     EXPECT_EQ(Alive(DebrisState::Find().Read(0)), 0);
 }
 
+// Inertia scales what a piece takes from the body at spawn: at 0 it takes
+// neither the body's velocity nor the kick away from it, only its small
+// random spread (at most 0.07 x 1.5 each way, faster for light pieces by up
+// to 1 / sqrt(0.4)), and no depth velocity; at 1 the moving figure flings
+// pieces well beyond that.
+TEST_F(DebrisTest, InertiaScalesWhatAPieceTakesFromTheBodyAtSpawn) {
+    const float spread = 0.07f * 1.5f / std::sqrt(0.4f) + 1e-4f;
+    for (float inertia : {0.0f, 1.0f}) {
+        SCOPED_TRACE("Inertia " + std::to_string(inertia));
+        OpenProbe();
+        ASSERT_TRUE(probe_);
+        probe_->Set("Inertia", inertia);
+        int frame = MoveWithoutDebris(20);
+        SetMaterial(kFragment);
+        int spawned = 0, beyond = 0;
+        for (int count = 1; count <= 4; ++count, ++frame) {
+            ASSERT_TRUE(MovingDiscFrame(frame));
+            for (const Piece& p : DebrisState::Find().Read(count % 2)) {
+                if (!p.spawned()) continue;
+                ++spawned;
+                const bool within = std::fabs(p.s[0][2]) * kAspect <= spread && std::fabs(p.s[0][3]) <= spread;
+                beyond += !within;
+                if (inertia == 0.0f) {
+                    EXPECT_TRUE(within) << "velocity " << p.s[0][2] << ", " << p.s[0][3];
+                    EXPECT_EQ(p.s[3][1], 0.0f) << "depth velocity";
+                }
+            }
+        }
+        EXPECT_GE(spawned, 8);
+        if (inertia == 1.0f) EXPECT_GT(beyond, spawned / 2) << "the body's velocity and the kick";
+        CloseProbe();
+    }
+}
+
 // Water and Viscous drip from a still body's underside, straight down and
 // without depth, where the motion test lets them: with a motion field only
 // where it still shows motion, so a body long at rest drips nothing there.
@@ -300,7 +384,9 @@ struct LiveModel {
     float collide, ground, dt;
     float aspect = kAspect;
 
-    void Step(Piece& p, const BodyContact* body = nullptr) const {
+    // Piece `index` in the debris frame of `seed`; the turbulence kick uses
+    // the hash, which the GPU may miss in the last bits now and then.
+    void Step(Piece& p, int index, float seed, const BodyContact* body = nullptr) const {
         float &x = p.s[0][0], &y = p.s[0][1], &vx = p.s[0][2], &vy = p.s[0][3];
         float &life = p.s[1][0], grav = p.s[1][1], &ang = p.s[1][2], &spin = p.s[1][3];
         const float size = p.s[2][0], lifeS = p.s[2][3] > 0.1f ? p.s[2][3] : 1.0f;
@@ -315,6 +401,9 @@ struct LiveModel {
         const float ux = vx, uy = vy;
         vx = ux * k;
         vy = gvy + (uy - gvy) * k;
+        const float i = float(index), kick = m.mTurb * std::sqrt(dt) * 4.0f;
+        vx += (H21(i, seed) - 0.5f) * kick / aspect;
+        vy += (H21(seed, i + 5.0f) - 0.5f) * kick;
         x += ux * tau * (1.0f - k);
         y += gvy * dt + (uy - gvy) * tau * (1.0f - k);
         const float mCollide = m.mCollide * collide;
@@ -374,15 +463,28 @@ Piece MakePiece(float x, float y, float vx, float vy, float grav, float size = 0
     return p;
 }
 
+// Solid under every Collide and Ground that matters, Solid and Gas Fire at
+// other frame rates, then every material once: pieces placed in free
+// flight, on and under the floor, at the walls, at the depth clamps and at
+// the end of their life, each with the gravity its material draws, run six
+// frames against the model.
 TEST_F(DebrisTest, LiveStepMatchesTheModelOverSeveralFrames) {
-    const struct {
+    struct Case {
+        int material;
         float collide, ground;
-    } cases[] = {{1.0f, 1.0f}, {0.5f, 1.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE("Collide " + std::to_string(c.collide) + " Ground " + std::to_string(c.ground));
+        int rate = 60;  // host frames per second
+    };
+    std::vector<Case> cases = {{kSolid, 0.5f, 1.0f},     {kSolid, 1.0f, 0.0f},       {kSolid, 0.0f, 1.0f},
+                               {kSolid, 1.0f, 1.0f, 30}, {kGasFire, 1.0f, 1.0f, 120}};
+    for (const MaterialPhysics& m : kPhysics) cases.push_back({m.material, 1.0f, 1.0f});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(kMaterialNames[c.material]) + " Collide " + std::to_string(c.collide) + " Ground " +
+                     std::to_string(c.ground) + " at " + std::to_string(c.rate) + " frames/s");
+        const MaterialPhysics& physics = PhysicsOf(c.material);
         OpenProbe();
         ASSERT_TRUE(probe_);
-        SetMaterial(kSolid);
+        probe_->SetStep(1.0 / c.rate);
+        SetMaterial(c.material);
         probe_->Set("Collide", c.collide);
         probe_->Set("Ground", c.ground);
         const host::Image empty = Disc(0.5f, 0.5f, 0.0f);
@@ -392,9 +494,10 @@ TEST_F(DebrisTest, LiveStepMatchesTheModelOverSeveralFrames) {
 
         std::vector<Piece> pieces = state.Read(1);
         for (const Piece& p : pieces) ASSERT_EQ(p.life(), 0.0f) << "nothing to break off an empty picture";
-        pieces[0] = MakePiece(0.5f, 0.7f, 0.1f, 0.2f, 4.9f);        // free flight
-        pieces[1] = MakePiece(0.3f, 0.041f, 0.05f, 0.0f, 4.9f);     // lands and settles
-        pieces[2] = MakePiece(0.6f, 0.045f, 0.0f, -2.0f, 4.9f);     // lands and bounces
+        const float g = physics.typicalGravity();
+        pieces[0] = MakePiece(0.5f, 0.7f, 0.1f, 0.2f, g);           // free flight
+        pieces[1] = MakePiece(0.3f, 0.0406f, 0.05f, 0.0f, g);       // lands and settles
+        pieces[2] = MakePiece(0.6f, 0.045f, 0.0f, -2.0f, g);        // lands and bounces
         pieces[3] = MakePiece(0.001f, 0.5f, -0.5f, 0.0f, 0.0f);     // left wall
         pieces[4] = MakePiece(0.999f, 0.5f, 0.8f, 0.0f, 0.0f);      // right wall
         pieces[5] = MakePiece(0.4f, 1.25f, 0.0f, 3.0f, 0.01f);      // no ceiling: leaves above 1.35
@@ -406,23 +509,32 @@ TEST_F(DebrisTest, LiveStepMatchesTheModelOverSeveralFrames) {
         pieces[8].s[1][0] = 0.02f;                                  // life runs out
         pieces[9] = MakePiece(0.2f, 0.5f, 0.0f, 0.0f, 0.0f, 0.05f); // big piece, odd lifetime scale
         pieces[9].s[2][3] = 0.05f;                                  // counts as 1.0
-        pieces[10] = MakePiece(0.8f, -0.15f, 0.0f, -1.0f, 4.9f);    // below the floor line
+        pieces[10] = MakePiece(0.8f, -0.15f, 0.0f, -1.0f, g);       // below the floor line
+        pieces[11] = MakePiece(0.45f, 0.06f, 0.0f, -0.3f, g);       // falls onto the floor
         state.Write(1, pieces);
 
-        const LiveModel model{fx::kDebrisMaterials[1], c.collide, c.ground, 1.0f / 60.0f};
+        const float collide = physics.collide * c.collide;
+        const bool floor = c.ground > 0.5f && collide > 0.0f && g > 0.05f;
+        const float floorY = 0.03f + 0.021f * 0.5f;  // MakePiece's size
+        const LiveModel model{physics.Row(), c.collide, c.ground, float(1.0 / c.rate)};
         for (int frame = 2; frame <= 7; ++frame) {
             ASSERT_TRUE(probe_->Frame(empty));
-            for (Piece& p : pieces) model.Step(p);
+            for (size_t i = 0; i < pieces.size(); ++i) model.Step(pieces[i], int(i), Seed(frame));
             const std::vector<Piece> gpu = state.Read(frame % 2);
-            for (size_t i = 0; i < 11; ++i)
+            for (size_t i = 0; i < 12; ++i)
                 for (int t = 0; t < 4; ++t)
                     for (int k = 0; k < 4; ++k)
                         EXPECT_NEAR(gpu[i].s[t][k], pieces[i].s[t][k], 2e-5f + 2e-5f * std::fabs(pieces[i].s[t][k]))
                             << "frame " << frame << " piece " << i << " S" << t << "[" << k << "]";
-            if (c.ground > 0.5f && c.collide > 0.0f)
-                EXPECT_EQ(gpu[1].s[0][3], 0.0f) << "a slow landing settles exactly";
+            if (pieces[1].s[0][3] == 0.0f) EXPECT_EQ(gpu[1].s[0][3], 0.0f) << "a slow landing settles exactly";
+            if (floor)
+                for (size_t i : {1, 2, 10, 11}) EXPECT_GE(gpu[i].y(), floorY - 1e-6f) << "piece " << i << " in the floor";
         }
-        if (c.ground <= 0.5f || c.collide <= 0.0f)
+        if (floor) {
+            EXPECT_EQ(pieces[1].s[0][3], 0.0f) << "the model's slow landing settles";
+            EXPECT_EQ(pieces[1].y(), floorY);
+        }
+        if (c.ground <= 0.5f || collide <= 0.0f)
             EXPECT_EQ(pieces[10].life(), 0.0f) << "without a floor a falling piece dies below -0.2";
         EXPECT_EQ(pieces[5].life(), 0.0f);
         CloseProbe();
@@ -465,12 +577,12 @@ TEST_F(DebrisTest, BodyCollisionScalesRestitutionAndFrictionByCollide) {
         const std::vector<Piece> gpu = state.Read(0);
 
         // The push depends on the mask's small blur there: between its two ends.
-        const LiveModel model{fx::kDebrisMaterials[c.material - 2], c.collide, 1.0f, 1.0f / 60.0f};
+        const LiveModel model{PhysicsOf(c.material).Row(), c.collide, 1.0f, 1.0f / 60.0f};
         const BodyContact leastPush{1.0f, 0.0f, 0.004f}, mostPush{1.0f, 0.0f, 0.019f};
         for (size_t i = 0; i < 4; ++i) {
             Piece least = pieces[i], most = pieces[i];
-            model.Step(least, &leastPush);
-            model.Step(most, &mostPush);
+            model.Step(least, int(i), Seed(2), &leastPush);
+            model.Step(most, int(i), Seed(2), &mostPush);
             for (int t = 0; t < 4; ++t)
                 for (int k = 0; k < 4; ++k) {
                     if (t == 0 && k == 0) continue;
@@ -488,14 +600,10 @@ TEST_F(DebrisTest, BodyCollisionScalesRestitutionAndFrictionByCollide) {
 // Gravity is drawn at spawn: weak (0.02 to 0.14) for a row's mG in [0, 0.5),
 // else mG times 0.8 to 1.2, so Gas Fire's negative mG makes its pieces rise.
 // One material per test: each opens its own session and runs 30 frames.
-struct GravityCase {
-    int material;
-    float lo, hi;
-};
-class DebrisGravityTest : public DebrisTest, public ::testing::WithParamInterface<GravityCase> {};
+class DebrisGravityTest : public DebrisTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DebrisGravityTest, SpawnDrawsEachMaterialsGravityAndGasFireRises) {
-    const GravityCase c = GetParam();
+    const MaterialPhysics& c = PhysicsOf(GetParam());
     SCOPED_TRACE(kMaterialNames[c.material]);
     OpenProbe();
     ASSERT_TRUE(probe_);
@@ -510,8 +618,8 @@ TEST_P(DebrisGravityTest, SpawnDrawsEachMaterialsGravityAndGasFireRises) {
             if (!p.spawned()) continue;
             ++spawned;
             spawnVy[i] = p.s[0][3];
-            EXPECT_GE(p.s[1][1], c.lo - 1e-5f);
-            EXPECT_LE(p.s[1][1], c.hi + 1e-5f);
+            EXPECT_GE(p.s[1][1], c.gravityLo() - 1e-5f);
+            EXPECT_LE(p.s[1][1], c.gravityHi() + 1e-5f);
         }
     }
     EXPECT_GT(spawned, 0);
@@ -527,38 +635,60 @@ TEST_P(DebrisGravityTest, SpawnDrawsEachMaterialsGravityAndGasFireRises) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Materials, DebrisGravityTest,
-                         ::testing::Values(GravityCase{kFragment, 0.02f, 0.14f}, GravityCase{kLight, 0.02f, 0.14f},
-                                           GravityCase{kSolid, 4.9f * 0.8f, 4.9f * 1.2f},
-                                           GravityCase{kGasFire, -0.9f * 1.2f, -0.9f * 0.8f}),
-                         [](const ::testing::TestParamInfo<GravityCase>& info) {
-                             std::string name = kMaterialNames[info.param.material];
-                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Materials, DebrisGravityTest, ::testing::Range(int(kFragment), int(kDigital) + 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return MaterialTestName(info.param); });
 
-// The first debris frame counts 1, so its seed is 1.61803: the pieces that
-// spawn in it are those whose try draw h21(i, seed) passes, and they carry
-// the phase h21(i, seed + 7) x 97. The CPU hash may miss the GPU's now and
-// then; a wrong seed would miss nearly always.
-TEST_F(DebrisTest, FirstDebrisFrameDrawsWithTheSeedOfCounterOne) {
-    OpenProbe();
-    ASSERT_TRUE(probe_);
-    int frame = MoveWithoutDebris(20);
-    SetMaterial(kFragment, 0.5f);  // tries below 0.5 x 0.6 x 1
-    ASSERT_TRUE(MovingDiscFrame(frame));
-    const float seed = 1.0f * 0.61803f + 1.0f, chance = 0.3f;  // in float, as the plug-in sums it
-    int spawned = 0, tried = 0, phased = 0;
-    const std::vector<Piece> pieces = DebrisState::Find().Read(1);
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (!pieces[i].spawned()) continue;
-        ++spawned;
-        tried += H21(float(i), seed) < chance;
-        phased += std::fabs(pieces[i].s[2][1] - H21(float(i), seed + 7.0f) * 97.0f) < 0.05f;
+// The first debris frame counts 1, so its seed is 1.61803, the next ones
+// count on: the pieces that spawn in a frame are those whose try draw
+// h21(i, seed) passes, and they carry the phase h21(i, seed + 7) x 97. The chance to try is 0.6 x Debris x the
+// material's spawn rate, capped at 0.95, which Water and Sand Dust reach at
+// Debris 1: there pieces with draws far above 0.6 spawn too. The CPU hash
+// may miss the GPU's now and then; a wrong seed would miss nearly always.
+// Each spawned piece lives 0.6 to 1.4 times its material's life, spread
+// over the whole span.
+TEST_F(DebrisTest, DebrisFramesDrawWithTheSeedOfTheirCountUpToTheCap) {
+    const struct {
+        int material;
+        float amount;
+    } cases[] = {{kFragment, 0.5f}, {kWater, 1.0f}, {kSandDust, 1.0f}};
+    float shortest = 2.0f, longest = 0.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(kMaterialNames[c.material]) + " at " + std::to_string(c.amount));
+        OpenProbe();
+        ASSERT_TRUE(probe_);
+        int frame = MoveWithoutDebris(20);
+        SetMaterial(c.material, c.amount);
+        const float chance = std::min(c.amount * 0.6f * PhysicsOf(c.material).spawn, 0.95f);
+        int spawned = 0, tried = 0, beyond = 0, phased = 0;
+        float highestDraw = 0.0f;
+        for (int count = 1; count <= 3; ++count, ++frame) {  // the first debris frame counts 1
+            ASSERT_TRUE(MovingDiscFrame(frame));
+            const float seed = Seed(count);
+            const std::vector<Piece> pieces = DebrisState::Find().Read(count % 2);
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                if (!pieces[i].spawned()) continue;
+                ++spawned;
+                const float draw = H21(float(i), seed), hx = H21(float(i), seed + 7.0f);
+                tried += draw < chance;
+                beyond += draw > chance + 0.01f;  // more than the hash's miss
+                highestDraw = std::max(highestDraw, draw);
+                phased += std::fabs(pieces[i].s[2][1] - hx * 97.0f) < 0.05f;
+                const float lifeS = pieces[i].s[2][3];
+                EXPECT_GE(lifeS, 0.6f);
+                EXPECT_LE(lifeS, 1.4f);
+                shortest = std::min(shortest, lifeS);
+                longest = std::max(longest, lifeS);
+            }
+        }
+        ASSERT_GE(spawned, 8);
+        EXPECT_GE(tried, spawned * 9 / 10);
+        EXPECT_EQ(beyond, 0);
+        EXPECT_GE(phased, spawned * 9 / 10);
+        EXPECT_GT(highestDraw, chance - 0.15f) << "pieces try up to the chance";
+        CloseProbe();
     }
-    ASSERT_GE(spawned, 8);
-    EXPECT_GE(tried, spawned * 9 / 10);
-    EXPECT_GE(phased, spawned * 9 / 10);
+    EXPECT_LT(shortest, 0.7f);
+    EXPECT_GT(longest, 1.3f);
 }
 
 // With the motion feature a still body drips only where the motion field's
@@ -728,6 +858,28 @@ TEST_F(DebrisRenderTest, HigherIndexLiesOverTheLowerOnes) {
     EXPECT_LT(std::fabs(brightOnTop - brightPair), std::fabs(brightOnTop - darkPair)) << brightOnTop;
 }
 
+// The contact shadow lies in the bottom 8 % of the picture, a soft ellipse
+// under the piece on the line y = 0.03, five times wider than tall. A big
+// near piece throws one tall enough to reach that edge, while its body is
+// projected below the picture: over transparent output the shadow is the
+// alpha, row by row.
+TEST_F(DebrisRenderTest, ContactShadowFillsTheBottomEightPercentUnderThePiece) {
+    Piece near = At(0.625f, 0.16f, -1.0f);  // twice as large, centred at uv x 0.75
+    near.s[2][0] = 0.05f;
+    Place(kSandDust, {near});
+    const float persp = 2.0f, size = 0.05f * persp, height = 0.16f - 0.03f;
+    const float cx = kAspect * 0.5f + (0.625f * kAspect - kAspect * 0.5f) * persp;
+    const int x = int(0.75f * kW);
+    for (int y = 0; y < 12; ++y) {
+        const float px = (float(x) + 0.5f) / kW * kAspect - cx, py = ((float(y) + 0.5f) / kH - 0.03f) * 5.0f;
+        const float v = (float(y) + 0.5f) / kH;
+        const float shadow =
+            v < 0.08f ? std::exp(-(px * px + py * py) / (size * size * 2.0f)) * std::exp(-height * 12.0f) * 0.5f : 0.0f;
+        EXPECT_NEAR(out_.At(x, y)[3], shadow, 1e-3f) << "row " << y;
+    }
+    EXPECT_GT(out_.At(x, 6)[3], 0.005f) << "the row below 8 % is shaded";
+}
+
 // Light and Sparks only add glow: nothing over opaque output changes, and
 // over transparent output the alpha is the glow's largest channel.
 TEST_F(DebrisRenderTest, LightAndSparksAddOnlyGlow) {
@@ -857,14 +1009,20 @@ std::vector<Piece> FullPool() {
 // The render visits only the pieces binned for a pixel's screen tile; when
 // the bins' target cannot be made it visits all 96. Both give the same
 // picture within 1/255 for a full pool over a moving figure, material by
-// material: a piece that reaches a pixel and is not visited shows.
-class DebrisBinsTest : public DebrisTest, public ::testing::WithParamInterface<int> {};
+// material, and at the scaled render sizes, where the tiles are still the
+// viewport's: a piece that reaches a pixel and is not visited shows.
+struct BinsCase {
+    int material;
+    float renderScale;  // "Render_Scale" option
+};
+class DebrisBinsTest : public DebrisTest, public ::testing::WithParamInterface<BinsCase> {};
 
 // A fresh probe whose pool is filled after the moving figure's first frame,
 // then `count` frames of it, read back.
-std::vector<Pixels> DebrisTest::FullPoolFrames(int material, int count) {
+std::vector<Pixels> DebrisTest::FullPoolFrames(int material, int count, float renderScale) {
     std::vector<Pixels> frames;
     OpenProbe();
+    probe_->Set("Render_Scale", renderScale);
     SetMaterial(material);
     int frame = 0;
     EXPECT_TRUE(MovingDiscFrame(frame++));
@@ -879,15 +1037,24 @@ std::vector<Pixels> DebrisTest::FullPoolFrames(int material, int count) {
 
 TEST_P(DebrisBinsTest, BinnedRenderMatchesVisitingEveryPiece) {
     const int columns = (kW + 15) / 16, rows = (kH + 15) / 16;
+    const BinsCase c = GetParam();
+    // At full size the reference is the render without its bins' target; at
+    // the scaled sizes the render program ignores the bins, so the reference
+    // does not hang on how their target is sized.
     auto run = [&](int material, bool bins) {
         std::unique_ptr<testsupport::ScopedFailingTextureSize> noBins;
-        if (!bins) noBins = std::make_unique<testsupport::ScopedFailingTextureSize>(columns, rows, 0, 1 << 20);
-        std::vector<Pixels> frames = FullPoolFrames(material, 6);
+        std::unique_ptr<testsupport::ScopedShaderSourceEdit> ignoreBins;
+        if (!bins && c.renderScale == 0.0f)
+            noBins = std::make_unique<testsupport::ScopedFailingTextureSize>(columns, rows, 0, 1 << 20);
+        if (!bins && c.renderScale != 0.0f)
+            ignoreBins = std::make_unique<testsupport::ScopedShaderSourceEdit>("if( useBins > 0.5 )", "if( false )");
+        std::vector<Pixels> frames = FullPoolFrames(material, 6, c.renderScale);
         if (noBins) EXPECT_GT(noBins->failed(), 0);
+        if (ignoreBins) EXPECT_EQ(ignoreBins->edited(), 1);
         return frames;
     };
     {
-        const int material = GetParam();
+        const int material = c.material;
         const std::vector<Pixels> binned = run(material, true), every = run(material, false);
         ASSERT_EQ(binned.size(), every.size());
         for (size_t f = 0; f < binned.size(); ++f) ExpectWithinOneStep(binned[f], every[f], f);
@@ -900,12 +1067,15 @@ TEST_P(DebrisBinsTest, BinnedRenderMatchesVisitingEveryPiece) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Materials, DebrisBinsTest,
-                         ::testing::Values(kFragment, kLeafPaper, kWater, kGasFire, kSparks, kDigital),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             std::string name = kMaterialNames[info.param];
-                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-                             return name;
+INSTANTIATE_TEST_SUITE_P(MaterialsAndScales, DebrisBinsTest,
+                         ::testing::Values(BinsCase{kFragment, 0.0f}, BinsCase{kLeafPaper, 0.0f},
+                                           BinsCase{kWater, 0.0f}, BinsCase{kGasFire, 0.0f},
+                                           BinsCase{kSparks, 0.0f}, BinsCase{kDigital, 0.0f},
+                                           BinsCase{kSolid, 2.0f}, BinsCase{kSandDust, 3.0f}),
+                         [](const ::testing::TestParamInfo<BinsCase>& info) {
+                             const float scale = info.param.renderScale;
+                             return MaterialTestName(info.param.material) +
+                                    (scale == 2.0f ? "At75" : scale == 3.0f ? "At50" : "");
                          });
 
 // The render reads the light around a pixel (four taps of the effect's

@@ -3,6 +3,7 @@
 // timing, refills, wipes, iterations, value ranges, and a target that cannot
 // be made. Expected values are worked out here from the size and time rules.
 #include "framework/frame_rules.h"
+#include "host/gl_api.h"
 #include "tests/support/gl_objects.h"
 #include "tests/support/probe_test.h"
 #include "tests/support/texture_faults.h"
@@ -11,6 +12,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -196,21 +199,48 @@ TEST_F(EffectMemory, TheDelayParameterSetsTheIntervalFromTwentyMilliseconds) {
     }
 }
 
+// The half-float textures of the current context, as "w x h" each.
+std::multiset<std::string> HalfFloatTextureSizes() {
+    std::multiset<std::string> sizes;
+    for (uint32_t name : testsupport::GLObjects::Snapshot().textures) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        GLint w = 0, h = 0, format = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        if (format == GL_RGBA16F) sizes.insert(std::to_string(w) + " x " + std::to_string(h));
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return sizes;
+}
+
+// At a render scale below full the main pass draws into an 8-bit target, so
+// there the pre-pass target itself tells its size.
 TEST_F(EffectMemory, PreSizeFollowsTheRenderSize) {
     const struct {
         int width, height;
         float renderScale;  // option index
-        float preW, preH, renderW, renderH;
+        int preW, preH, renderW, renderH;
     } cases[] = {
         {1920, 1080, 1.0f, 1280, 720, 1920, 1080},  // "Full"
         {1280, 600, 1.0f, 1280, 600, 1280, 600},
+        {800, 450, 2.0f, 600, 338, 600, 338},  // "75%"; the field grid is 480 x 270
+        {800, 450, 3.0f, 400, 225, 400, 225},  // "50%"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " option " << c.renderScale);
         Open("pre", c.width, c.height);
         probe_->Set("Render_Scale", c.renderScale);
-        EXPECT_EQ(FrameAndRead(0, kPre), (Rgba{c.preW, c.preH, c.renderW, c.renderH}));
-        EXPECT_EQ(Read(kPreSize), (Rgba{c.preW, c.preH, c.preW, c.preH}));
+        const Rgba pre = FrameAndRead(0, kPre);
+        const std::multiset<std::string> sizes = HalfFloatTextureSizes();
+        EXPECT_EQ(sizes.count(std::to_string(c.preW) + " x " + std::to_string(c.preH)), 1u);
+        if (c.preW != c.width)
+            EXPECT_EQ(sizes.count(std::to_string(c.width) + " x " + std::to_string(c.height)), 0u) << "the viewport's";
+        if (c.renderScale == 1.0f) {
+            const float preW = float(c.preW), preH = float(c.preH);
+            EXPECT_EQ(pre, (Rgba{preW, preH, float(c.renderW), float(c.renderH)}));
+            EXPECT_EQ(Read(kPreSize), (Rgba{preW, preH, preW, preH}));
+        }
         CloseProbe();
     }
 }

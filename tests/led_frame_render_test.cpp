@@ -5,6 +5,7 @@
 #include "host/session.h"
 #include "tests/support/gl_objects.h"
 #include "tests/support/pictures.h"
+#include "tests/support/probe_session.h"
 #include "tests/support/shader_faults.h"
 #include "tests/support/texture_faults.h"
 
@@ -20,7 +21,9 @@ using testsupport::Hsv2Rgb;
 using testsupport::RampPicture;
 using testsupport::SampleBilinear;
 
-enum Param : uint32_t { kFrame = 0, kSize = 1, kGlow = 2, kHue = 3, kSaturation = 4, kMix = 6, kRenderScale = 21 };
+enum Param : uint32_t {
+    kFrame = 0, kSize = 1, kGlow = 2, kHue = 3, kSaturation = 4, kVolume3D = 5, kMix = 6, kDebris = 12, kMaterial = 15, kRenderScale = 21
+};
 
 std::unique_ptr<host::Session> OpenSession(int width, int height) {
     setenv("FX_DEMO_CLOCK", "1", 1);  // time follows the host clock: repeatable frames
@@ -212,6 +215,8 @@ TEST(LedFrameRender, GlowLightsTheBoxEdgeAndHalosTheLeds) {
     }
 }
 
+// Mix 0 hands the input through, also with the effect's volume shading
+// turned up: it acts on the effect's side of the mix.
 TEST(LedFrameRender, MixZeroReturnsTheInput) {
     const int W = 96, H = 54;
     host::Image picture = RampPicture(W, H);
@@ -224,12 +229,58 @@ TEST(LedFrameRender, MixZeroReturnsTheInput) {
     auto session = OpenSession(W, H);
     ASSERT_TRUE(session);
     ASSERT_TRUE(session->SetInputPicture(picture));
-    ASSERT_TRUE(session->RenderFrame(0.5, {{kMix, 0.0f}}));
-    const host::Image out = session->ReadOutput();
-    int worst = 0;
-    for (size_t i = 0; i < out.rgba.size(); ++i) worst = std::max(worst, std::abs(out.rgba[i] - picture.rgba[i]));
-    EXPECT_LE(worst, 1);
+    double time = 0.5;
+    for (float volume : {0.0f, 1.0f, 0.5f}) {
+        SCOPED_TRACE("Volume_3D " + std::to_string(volume));
+        ASSERT_TRUE(session->RenderFrame(time += 1.0 / 60.0, {{kMix, 0.0f}, {kVolume3D, volume}}));
+        const host::Image out = session->ReadOutput();
+        int worst = 0;
+        for (size_t i = 0; i < out.rgba.size(); ++i) worst = std::max(worst, std::abs(out.rgba[i] - picture.rgba[i]));
+        EXPECT_LE(worst, 1);
+    }
     EXPECT_TRUE(session->TakeProblems().empty());
+}
+
+// The studio look comes after the effect's own output: with Mix 0 it shades
+// the untouched input exactly as it shades the probe effect's picture of it.
+TEST(LedFrameRender, MixZeroUnderStudio3DIsTheStudioLookOfTheInput) {
+    const int W = 96, H = 54;
+    host::Image picture(W, H);  // an orange disc on transparency: a figure with an outline
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const float dx = float(x - W / 2) / H, dy = float(y - H / 2) / H;
+            testsupport::PutPixel(picture, x, y, 0.9f, 0.5f, 0.2f, dx * dx + dy * dy < 0.09f ? 1.0f : 0.0f);
+        }
+    auto render = [&](const char* path, float studio) {
+        std::string error;
+        auto probe = testsupport::ProbeSession::Open(path, W, H, &error);
+        EXPECT_TRUE(probe) << error;
+        if (!probe) return testsupport::Pixels{};
+        if (path == std::string(ZYLI_PLUGIN_PATH)) {
+            probe->Set("Mix", 0.0f);
+            probe->Set("Volume_3D", 1.0f);
+        } else {
+            probe->SetProbe(testsupport::Probe::kPicture);
+        }
+        probe->Set("Studio_3D", studio);
+        for (int f = 0; f < 2; ++f) EXPECT_TRUE(probe->Frame(picture));
+        testsupport::Pixels out = probe->Read();
+        probe->session().Close();
+        EXPECT_TRUE(probe->TakeProblems().empty());
+        return out;
+    };
+    for (float studio : {0.6f, 1.0f}) {
+        SCOPED_TRACE("Studio_3D " + std::to_string(studio));
+        const testsupport::Pixels led = render(ZYLI_PLUGIN_PATH, studio), probe = render(ZYLI_PROBE_PLUGIN_PATH, studio);
+        ASSERT_EQ(led.rgba.size(), probe.rgba.size());
+        float worst = 0.0f, shaded = 0.0f;
+        for (size_t i = 0; i < led.rgba.size(); ++i) {
+            worst = std::max(worst, std::fabs(led.rgba[i] - probe.rgba[i]));
+            shaded = std::max(shaded, std::fabs(led.rgba[i] - picture.rgba[i] / 255.0f));
+        }
+        EXPECT_LE(worst, 1.0f / 255.0f);
+        EXPECT_GT(shaded, 0.1f) << "the look shows";
+    }
 }
 
 TEST(LedFrameRender, EveryPixelIsValidPremultiplied) {
@@ -291,6 +342,39 @@ TEST(LedFrameRender, ScaledRenderingGoesThroughAPooledTargetAndFillsTheViewport)
     const host::Image again = session->ReadOutput();
     EXPECT_EQ(again.rgba, full.rgba);
     EXPECT_TRUE(session->TakeProblems().empty());
+}
+
+// At 50 % the picture is drawn at half size and filtered up: a hard edge on
+// a render pixel border comes back with the two viewport pixels beside it at
+// 3/4 and 1/4, through the blit and through the debris render alike (a
+// still picture throws no pieces). Mix 0: the picture is the input.
+TEST(LedFrameRender, HalfScaleFiltersAHardEdgeUpLinearly) {
+    const int W = 160, H = 90;
+    host::Image picture(W, H);  // left half opaque red, right half transparent
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W / 2; ++x) picture.Pixel(x, y)[0] = picture.Pixel(x, y)[3] = 255;
+    const struct {
+        const char* path;
+        float material;
+    } cases[] = {{"blit", 0.0f}, {"debris render", 2.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto session = OpenSession(W, H);
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->SetInputPicture(picture));
+        ASSERT_TRUE(session->RenderFrame(
+            1.0, {{kMix, 0.0f}, {kRenderScale, 3.0f}, {kMaterial, c.material}, {kDebris, 1.0f}}));
+        const host::Image out = session->ReadOutput();
+        const struct {
+            int x, alpha;
+        } expected[] = {{W / 2 - 2, 255}, {W / 2 - 1, 191}, {W / 2, 64}, {W / 2 + 1, 0}};
+        for (int y : {1, H / 2, H - 2})
+            for (const auto& e : expected) {
+                EXPECT_NEAR(out.Pixel(e.x, y)[3], e.alpha, 2) << e.x << ", " << y;
+                EXPECT_NEAR(out.Pixel(e.x, y)[0], e.alpha, 2) << e.x << ", " << y;
+            }
+        EXPECT_TRUE(session->TakeProblems().empty());
+    }
 }
 
 // Without the scaled path -- the pool cannot make the render-size target, or

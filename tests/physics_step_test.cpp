@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kWidth = 480, kHeight = 270;  // the field grid is 480 texels wide at any size
 constexpr int kGridWidth = 480, kGridHeight = 270;
-constexpr int kFrames = 120;
 
 // A soft figure: a disc for the head over a body that runs off the bottom
 // edge, both cut out of transparency, with a luma ramp inside.
@@ -94,7 +93,7 @@ public:
 
     // Both stages of one step from the plug-in's textures; leaves no program,
     // vertex array or framebuffer bound, unit 0 active and empty.
-    void Run(GLuint mask, GLuint physics, GLuint spring, float warm, std::vector<float>* springOut,
+    void Run(GLuint mask, GLuint physics, GLuint spring, float dt, float warm, std::vector<float>* springOut,
              std::vector<float>* physicsOut) const {
         const GLuint program = program_.id();
         glUseProgram(program);
@@ -106,7 +105,7 @@ public:
             glUniform1i(glGetUniformLocation(program, samplers[unit]), unit);
         }
         glUniform2f(glGetUniformLocation(program, "fieldTexel"), 1.0f / kGridWidth, 1.0f / kGridHeight);
-        glUniform1f(glGetUniformLocation(program, "dt"), 1.0f / 60.0f);
+        glUniform1f(glGetUniformLocation(program, "dt"), dt);
         glUniform1f(glGetUniformLocation(program, "warm"), warm);
         glUniform1f(glGetUniformLocation(program, "inertia"), 1.0f);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -193,61 +192,71 @@ std::string Describe(const Worst& worst) {
            ") channel " + std::to_string(worst.channel);
 }
 
+// At each host frame rate the reference runs with the step the frame had:
+// the first frame's 1/60, then the clock's advance.
 TEST(PhysicsStep, OneDrawMatchesTheTwoDrawFormOnTheSameInputsEveryFrame) {
-    host::SessionOptions options;
-    options.pluginPath = ZYLI_PLUGIN_PATH;
-    options.width = kWidth;
-    options.height = kHeight;
-    std::string error;
-    auto session = host::Session::Create(options, &error);
-    ASSERT_TRUE(session) << error;
-    host::Plugin& plugin = session->plugin();
-    const host::Instance instance = session->instance();
-    for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
-        const std::string name = plugin.ParameterName(i);
-        if (name == "Scope") plugin.SetParameter(instance, i, 1.0f);        // Person: the figure is the body
-        if (name == "Edge_Smooth") plugin.SetParameter(instance, i, 0.0f);  // every frame's field as it is
-    }
+    const struct {
+        int rate, frames;
+    } cases[] = {{60, 120}, {30, 24}, {120, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " frames/s");
+        host::SessionOptions options;
+        options.pluginPath = ZYLI_PLUGIN_PATH;
+        options.width = kWidth;
+        options.height = kHeight;
+        std::string error;
+        auto session = host::Session::Create(options, &error);
+        ASSERT_TRUE(session) << error;
+        host::Plugin& plugin = session->plugin();
+        const host::Instance instance = session->instance();
+        for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) {
+            const std::string name = plugin.ParameterName(i);
+            if (name == "Scope") plugin.SetParameter(instance, i, 1.0f);        // Person: the figure is the body
+            if (name == "Edge_Smooth") plugin.SetParameter(instance, i, 0.0f);  // every frame's field as it is
+        }
 
-    const ReferenceStep reference;
-    ASSERT_TRUE(reference.ok()) << reference.log();
+        const ReferenceStep reference;
+        ASSERT_TRUE(reference.ok()) << reference.log();
 
-    std::vector<GLuint> grid;
-    int stepsWithMotion = 0;
-    for (int n = 1; n <= kFrames; ++n) {
-        SCOPED_TRACE("frame " + std::to_string(n));
-        ASSERT_TRUE(session->SetInputPicture(Figure(FigureX(n))));
-        ASSERT_TRUE(session->RenderFrame(double(n) / 60.0));
-        if (grid.empty()) grid = GridTextures();
-        ASSERT_EQ(grid.size(), 10u) << "the field grid targets as the plug-in makes them";
+        std::vector<GLuint> grid;
+        int stepsWithMotion = 0;
+        for (int n = 1; n <= c.frames; ++n) {
+            SCOPED_TRACE("frame " + std::to_string(n));
+            ASSERT_TRUE(session->SetInputPicture(Figure(FigureX(n))));
+            ASSERT_TRUE(session->RenderFrame(double(n) / c.rate));
+            if (grid.empty()) grid = GridTextures();
+            ASSERT_EQ(grid.size(), 10u) << "the field grid targets as the plug-in makes them";
 
-        // After n frames every pair's latest side is n % 2, the one it read n + 1.
-        const int latest = n % 2, previous = latest ^ 1;
-        const GLuint mask = grid[2 + size_t(latest)];
-        const GLuint physics[2] = {grid[6], grid[8]}, spring[2] = {grid[7], grid[9]};
+            // After n frames every pair's latest side is n % 2, the one it read n + 1.
+            const int latest = n % 2, previous = latest ^ 1;
+            const GLuint mask = grid[2 + size_t(latest)];
+            const GLuint physics[2] = {grid[6], grid[8]}, spring[2] = {grid[7], grid[9]};
 
-        std::vector<float> springReference, physicsReference;
-        reference.Run(mask, physics[previous], spring[previous], n >= 3 ? 1.0f : 0.0f, &springReference,
-                      &physicsReference);
-        session->BindHostState();
+            std::vector<float> springReference, physicsReference;
+            const float dt = n == 1 ? 1.0f / 60.0f : float(1.0 / c.rate);
+            reference.Run(mask, physics[previous], spring[previous], dt, n >= 3 ? 1.0f : 0.0f, &springReference,
+                          &physicsReference);
+            session->BindHostState();
 
-        const std::vector<float> springFast = ReadTexture(spring[latest]);
-        const std::vector<float> physicsFast = ReadTexture(physics[latest]);
-        const Worst springWorst = Compare(springFast, springReference);
-        const Worst physicsWorst = Compare(physicsFast, physicsReference);
-        EXPECT_EQ(springWorst.excess, 0.0) << "spring pair " << Describe(springWorst);
-        EXPECT_EQ(physicsWorst.excess, 0.0) << "physics pair " << Describe(physicsWorst);
+            const std::vector<float> springFast = ReadTexture(spring[latest]);
+            const std::vector<float> physicsFast = ReadTexture(physics[latest]);
+            const Worst springWorst = Compare(springFast, springReference);
+            const Worst physicsWorst = Compare(physicsFast, physicsReference);
+            EXPECT_EQ(springWorst.excess, 0.0) << "spring pair " << Describe(springWorst);
+            EXPECT_EQ(physicsWorst.excess, 0.0) << "physics pair " << Describe(physicsWorst);
+            if (HasFailure()) break;
+
+            double fastest = 0.0;
+            for (size_t i = 0; i < physicsReference.size(); i += 4)
+                fastest = std::max(fastest, double(std::hypot(physicsReference[i], physicsReference[i + 1])));
+            stepsWithMotion += fastest > 0.1 ? 1 : 0;
+        }
+        // The comparison means something only if the body was tracked moving.
+        EXPECT_GT(stepsWithMotion, c.frames / 2);
+        session->Close();
+        for (const std::string& problem : session->TakeProblems()) ADD_FAILURE() << problem;
         if (HasFailure()) break;
-
-        double fastest = 0.0;
-        for (size_t i = 0; i < physicsReference.size(); i += 4)
-            fastest = std::max(fastest, double(std::hypot(physicsReference[i], physicsReference[i + 1])));
-        stepsWithMotion += fastest > 0.1 ? 1 : 0;
     }
-    // The comparison means something only if the body was tracked moving.
-    EXPECT_GT(stepsWithMotion, kFrames / 2);
-    session->Close();
-    for (const std::string& problem : session->TakeProblems()) ADD_FAILURE() << problem;
 }
 
 }  // namespace

@@ -671,6 +671,39 @@ TEST_F(ZyliRender, FramesFollowTheTimeSent) {
     EXPECT_LE(LargestDifference(third, alone), 1);
 }
 
+// Every frame carries beat info: 120 bpm unless --bpm says otherwise, four
+// beats to the bar, so the bar phase runs with the time sent. The probe
+// effect shows bpm / 255, the phase and a quarter of the bars it counted.
+TEST_F(ZyliRender, BeatInfoReachesThePlugin) {
+    SavePicture(Path("still.png"), Solid(32, 18, kOpaqueBlue));
+    const struct {
+        std::vector<std::string> args;
+        double bpm, fps, start;
+        int frames;
+    } cases[] = {
+        {{"--fps", "4", "--frames", "10"}, 120.0, 4.0, 0.0, 10},  // the bar turns at 2 s
+        {{"--bpm", "90", "--fps", "2.5", "--frames", "4", "--start", "0.5"}, 90.0, 2.5, 0.5, 4},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        const std::string folder = "beat" + std::to_string(run++);
+        std::vector<std::string> args = {"--plugin", ZYLI_PROBE_PLUGIN_PATH, "-i",          "still.png",
+                                         "--size",   "16x9",                 "--set",       "Probe=Beat",
+                                         "-o",       folder + "/f_%d.png"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(Describe(args, {}));
+        RunOk(args);
+        for (int i = 0; i < c.frames; ++i) {
+            const double bars = (c.start + i / c.fps) * c.bpm / 240.0;
+            const Rgba expected = {int(c.bpm), int(std::lround(std::fmod(bars, 1.0) * 255.0)),
+                                   int(std::lround(bars / 4.0 * 255.0)), 255};
+            const host::Image out = LoadPicture(Path(folder + "/f_" + std::to_string(i + 1) + ".png"));
+            ASSERT_EQ(out.width, 16);
+            ExpectNear(PixelAt(out, 8, 4), expected, 1, "frame " + std::to_string(i));
+        }
+    }
+}
+
 // Without an input the bundled sample plays: a figure on a transparent
 // background that moves, 2 s long.
 TEST_F(ZyliRender, BundledSampleIsAMovingFigureOnTransparency) {

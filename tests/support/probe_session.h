@@ -23,6 +23,7 @@ enum class Probe {
     kSolid,       // opaque green: an effect unlike any input
     kPicture,     // srcPM(uv): the input as the effect's own output
     kClock,       // (time, deltaTime, frame, 1): the effect's frame clock
+    kBeat,        // (bpm / 255, bar phase, bars elapsed / 4, 1): the host's beat info
 };
 
 // What ZyliProbeInertia writes.
