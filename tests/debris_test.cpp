@@ -864,9 +864,9 @@ TEST_F(DebrisRenderTest, HigherIndexLiesOverTheLowerOnes) {
 // projected below the picture: over transparent output the shadow is the
 // alpha, row by row.
 TEST_F(DebrisRenderTest, ContactShadowFillsTheBottomEightPercentUnderThePiece) {
-    Piece near = At(0.625f, 0.16f, -1.0f);  // twice as large, centred at uv x 0.75
-    near.s[2][0] = 0.05f;
-    Place(kSandDust, {near});
+    Piece closePiece = At(0.625f, 0.16f, -1.0f);  // twice as large, centred at uv x 0.75
+    closePiece.s[2][0] = 0.05f;
+    Place(kSandDust, {closePiece});
     const float persp = 2.0f, size = 0.05f * persp, height = 0.16f - 0.03f;
     const float cx = kAspect * 0.5f + (0.625f * kAspect - kAspect * 0.5f) * persp;
     const int x = int(0.75f * kW);
