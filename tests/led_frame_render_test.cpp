@@ -251,12 +251,12 @@ TEST(LedFrameRender, MixZeroUnderStudio3DIsTheStudioLookOfTheInput) {
             const float dx = float(x - W / 2) / H, dy = float(y - H / 2) / H;
             testsupport::PutPixel(picture, x, y, 0.9f, 0.5f, 0.2f, dx * dx + dy * dy < 0.09f ? 1.0f : 0.0f);
         }
-    auto render = [&](const char* path, float studio) {
+    auto render = [&](const std::string& path, float studio) {
         std::string error;
         auto probe = testsupport::ProbeSession::Open(path, W, H, &error);
         EXPECT_TRUE(probe) << error;
         if (!probe) return testsupport::Pixels{};
-        if (path == std::string(ZYLI_PLUGIN_PATH)) {
+        if (path == ZYLI_PLUGIN_PATH) {
             probe->Set("Mix", 0.0f);
             probe->Set("Volume_3D", 1.0f);
         } else {
