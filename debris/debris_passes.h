@@ -4,19 +4,24 @@
 #pragma once
 
 #include "debris/debris_material.h"
-#include "framework/pass_family.h"
-#include "framework/shared_target_pool.h"
+#include "debris/debris_shaders.h"
+#include "framework/core/pass_program.h"
+#include "framework/core/pass_family.h"
+#include "framework/core/shared_target_pool.h"
 #include "platform/render_target.h"
-#include "platform/shader.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace fx {
 
-class DebrisPasses final : public PassFamily {
+class DebrisPasses final : public OutputFamily {
 public:
     static constexpr int kPieces = 96;
     static constexpr int kAtlasWidth = 384, kAtlasHeight = 256;
+
+    DebrisPasses() : OutputFamily(diag::kDebris) {}
 
     // Feature switches of the effect: whether its frame has a motion field,
     // and the row the "Auto" material stands for.
@@ -29,7 +34,7 @@ public:
     // the programs, the debris source target (at the render size) and the
     // state textures can be had, the target the main pass draws into; else
     // null, and the frame goes on without debris.
-    const ffglex::RenderTarget* Destination(const FrameContext& frame);
+    const ffglex::RenderTarget* Destination(const FrameContext& frame) override;
 
     // One step after the main pass drew into the source target: four update
     // draws, the atlas draw, the flip, and the render draw into the host's
@@ -42,37 +47,61 @@ public:
 
 private:
     bool CompilePrograms();
-    bool MakeTextures(const HostBinding& host);
+    bool MakeTextures();
     void ReleaseTextures();
     // Fills the screen-tile bins for the render; false (the render then
     // visits every piece) when their target cannot be made.
     bool BinPieces(const FrameContext& frame, const DebrisMaterial& row, float aspect);
 
-    static constexpr int kMaterialFields = 23;
-    struct UpdateLocations {
-        GLint useMotion = -1, dt = -1, amount = -1, inertia = -1, seed = -1, stage = -1, aspect = -1, floor = -1;
-        GLint material[kMaterialFields];
+    // A material row as uniforms: 22 floats and the shape; a program's
+    // unused ones are -1, which GL ignores.
+    class MaterialUniforms {
+    public:
+        static constexpr size_t kFloats = 22;
+        explicit MaterialUniforms(ffglex::ProgramInterface& program);
+        // Collide is scaled by the "Collide" parameter.
+        void Set(const DebrisMaterial& row, float collideScale) const;
+
+    private:
+        template <size_t... I>
+        MaterialUniforms(ffglex::ProgramInterface& program, std::index_sequence<I...>);
+
+        ffglex::UniformFloat floats_[kFloats];
+        ffglex::UniformInt shape_;
     };
-    struct AtlasLocations {
-        GLint aspect = -1;
+
+    struct UpdateProgram : PassProgram {
+        UpdateProgram() : PassProgram(kDebrisUpdateFS, DebrisUpdateUnits::kList) {}
+        ffglex::UniformFloat useMotion{*this, "useMotion"}, dt{*this, "dt"}, amount{*this, "amount"},
+            inertia{*this, "inertia"}, seed{*this, "seed"}, stage{*this, "stage"}, aspect{*this, "aspect"},
+            floor{*this, "mFloor"};
+        MaterialUniforms material{*this};
     };
-    struct BinLocations {
-        GLint aspect = -1, lastDt = -1, binCells = -1;
-        GLint material[kMaterialFields];
+    struct AtlasProgram : PassProgram {
+        AtlasProgram() : PassProgram(kDebrisAtlasFS, DebrisAtlasUnits::kList) {}
+        ffglex::UniformFloat aspect{*this, "aspect"};
     };
-    struct RenderLocations {
-        GLint aspect = -1, ptime = -1, lastDt = -1, useBins = -1, binCells = -1;
-        GLint material[kMaterialFields];
+    struct BinProgram : PassProgram {
+        BinProgram() : PassProgram(kDebrisBinFS, DebrisBinUnits::kList) {}
+        ffglex::UniformFloat aspect{*this, "aspect"}, lastDt{*this, "lastDt"};
+        ffglex::UniformVec2 binCells{*this, "binCells"};
+        MaterialUniforms material{*this};
+    };
+    struct RenderProgram : PassProgram {
+        RenderProgram() : PassProgram(kDebrisRenderFS, DebrisRenderUnits::kList) {}
+        ffglex::UniformFloat aspect{*this, "aspect"}, ptime{*this, "ptime"}, lastDt{*this, "lastDt"},
+            useBins{*this, "useBins"};
+        ffglex::UniformVec2 binCells{*this, "binCells"};
+        MaterialUniforms material{*this};
     };
 
     bool motionField_ = false;
     int autoMaterial_ = 0;
 
-    ffglex::Shader update_, render_, atlas_, bin_;
-    UpdateLocations updateLoc_{};
-    AtlasLocations atlasLoc_{};
-    BinLocations binLoc_{};
-    RenderLocations renderLoc_{};
+    UpdateProgram update_;
+    RenderProgram render_;
+    AtlasProgram atlas_;
+    BinProgram bin_;
 
     SharedTargetSlot source_;
     // [side][S0..S3] and the atlas, all under one ping-pong index.

@@ -3,18 +3,20 @@
 // viewport.
 #pragma once
 
-#include "framework/pass_family.h"
-#include "framework/shared_target_pool.h"
-#include "platform/shader.h"
+#include "framework/core/pass_family.h"
+#include "framework/core/shared_target_pool.h"
+#include "framework/core/pass_program.h"
 
 namespace fx {
 
-class BlitPass final : public PassFamily {
+class BlitPass final : public OutputFamily {
 public:
-    // The render-scale target at the render size, or null when the blit
-    // program or the target cannot be had this frame (the main pass then draws
-    // straight into the host's framebuffer).
-    const ffglex::RenderTarget* Destination(const FrameContext& frame);
+    BlitPass() : OutputFamily(diag::kBlit) {}
+
+    // The render-scale target at the render size, or null at full scale or
+    // when the blit program or the target cannot be had this frame (the main
+    // pass then draws straight into the host's framebuffer).
+    const ffglex::RenderTarget* Destination(const FrameContext& frame) override;
 
     // Draws the render-scale target into the host's framebuffer.
     void Run(FrameContext& frame) override;
@@ -22,7 +24,11 @@ public:
     void Release() override;
 
 private:
-    ffglex::Shader program_;
+    struct BlitProgram : PassProgram {
+        BlitProgram() : PassProgram(kBlitFS, BlitUnits::kList) {}
+    };
+
+    BlitProgram program_;
     SharedTargetSlot slot_;
 };
 

@@ -1,7 +1,5 @@
 #include "framework/echo_history.h"
 
-#include "framework/field_pass.h"
-#include "shaders/memory_shaders.h"
 
 #include <algorithm>
 
@@ -13,10 +11,8 @@ void EchoHistory::Enable(int count, float scale, float interval) {
     interval_ = interval;
 }
 
-bool EchoHistory::Compile() {
-    if (!CompilePassProgram(copy_, kEchoCopyFS, EchoCopyUnits::kList)) return false;
-    maxUVLocation_ = copy_.Location("maxUV");
-    return true;
+bool EchoHistory::Compile(const ffglqs::Plugin& /*plugin*/, int /*step*/) {
+    return copy_.Compile();
 }
 
 // True when the ring was (re)made this frame, whether or not that worked.
@@ -35,22 +31,21 @@ bool EchoHistory::EnsureTargets(MemorySize size) {
 }
 
 void EchoHistory::Capture(const ffglex::RenderTarget& target, const FrameContext& frame) {
-    ScopedPass pass(target, copy_, frame.host);
-    ffglex::ScopedSamplerBinding input(TextureUnit(EchoCopyUnits::kInput), frame.currentInput);
-    glUniform2f(maxUVLocation_, frame.maxUV[0], frame.maxUV[1]);
-    frame.quad->Draw();
+    BeginPass(target, copy_);
+    copy_.Bind(EchoCopyUnits::kInput, frame.currentInput);
+    copy_.maxUV.Set(frame.in.maxUV);
+    frame.in.quad->Draw();
 }
 
 void EchoHistory::Run(FrameContext& frame) {
-    const GLint* viewport = frame.host.viewport;
+    const GLint* viewport = frame.in.host.viewport;
     const bool fresh = EnsureTargets(ScaledMemorySize(viewport[2], viewport[3], scale_));
     if (size_.width <= 0) return;  // not made: nothing captured, nothing bound; retried next frame
 
-    const double now = frame.now;
+    const double now = frame.in.now;
     const double elapsed = now - lastCapture_;
     const bool refill = fresh || lastCapture_ < 0.0 || elapsed < 0.0 || elapsed > 1.5;
-    const FrameworkParams& p = *frame.params;
-    const double interval = p.delay ? std::max(0.02f, p.delay->GetValue()) : interval_;
+    const double interval = frame.in.delay >= 0.0f ? std::max(0.02f, frame.in.delay) : interval_;
 
     if (refill || elapsed >= interval) {
         if (refill) {
@@ -65,7 +60,6 @@ void EchoHistory::Run(FrameContext& frame) {
             next_ = (next_ + 1) % count_;
         }
         lastCapture_ = now;
-        frame.host.RestoreViewport();
     }
 
     // Newest first: the target written last, then back around the ring; with

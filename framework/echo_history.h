@@ -3,10 +3,11 @@
 // new or the host clock jumps; published newest first with their ages.
 #pragma once
 
+#include "framework/core/pass_program.h"
 #include "framework/frame_rules.h"
-#include "framework/pass_family.h"
+#include "framework/core/pass_family.h"
 #include "platform/render_target.h"
-#include "platform/shader.h"
+#include "shaders/memory_shaders.h"
 
 namespace fx {
 
@@ -14,11 +15,13 @@ class EchoHistory final : public PassFamily {
 public:
     static constexpr int kMaxEchoes = 4;
 
+    EchoHistory() : PassFamily(diag::kHist) {}
+
     // `count` is kept within 0..4 (0: off): the ring has four targets and four samplers.
     void Enable(int count, float scale, float interval);
-    bool IsEnabled() const { return count_ > 0; }
+    bool IsEnabled() const override { return count_ > 0; }
 
-    bool Compile();
+    bool Compile(const ffglqs::Plugin& plugin, int step) override;
     // Captures into the ring; publishes frame.memory's echoes.
     void Run(FrameContext& frame) override;
     void Release() override;
@@ -31,8 +34,12 @@ private:
     float scale_ = 0.5f;
     float interval_ = 0.1f;
 
-    ffglex::Shader copy_;
-    GLint maxUVLocation_ = -1;
+    struct CopyProgram : PassProgram {
+        CopyProgram() : PassProgram(kEchoCopyFS, EchoCopyUnits::kList) {}
+        ffglex::UniformVec2 maxUV{*this, "maxUV"};
+    };
+
+    CopyProgram copy_;
     ffglex::RenderTarget targets_[kMaxEchoes];
     MemorySize size_;
     double captureTime_[kMaxEchoes] = {0.0, 0.0, 0.0, 0.0};

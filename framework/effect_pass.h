@@ -4,36 +4,33 @@
 // such draw binds.
 #pragma once
 
-#include "framework/frame_context.h"
+#include "framework/core/frame_context.h"
 #include "platform/plugin_base.h"
-#include "platform/scoped_bindings.h"
-#include "platform/shader.h"
+#include "platform/program.h"
 
 #include <string>
 
 namespace fx {
 
-struct EffectPassLocations {
-    ffglqs::HostUniformLocations host;
-    GLint maxUV = -1, fieldTexel = -1, beatClock = -1;
-};
-
-// Compiles `text` (an assembled pre-pass or state text) with the SDK's vertex
-// shader and resolves the locations every draw needs.
-bool CompileEffectPass(ffglex::Shader& program, const ffglqs::Plugin& plugin, const std::string& text,
-                       EffectPassLocations& loc);
-
-// The SDK's uniforms and the frame's inputs on the bound effect program, for
-// one draw: the current input, mask, motion (0 without the motion feature) and
-// physics fields; unbound when the scope ends.
-class EffectPassInputs {
+class EffectPassProgram : public ffglex::Program {
 public:
-    EffectPassInputs(const FrameContext& frame, const EffectPassLocations& loc);
-    EffectPassInputs(const EffectPassInputs&) = delete;
-    EffectPassInputs& operator=(const EffectPassInputs&) = delete;
+    EffectPassProgram();
+
+    // Compiles `text` (an assembled pre-pass or state text) with the SDK's
+    // vertex shader; resolves the SDK's uniforms and the fields below.
+    bool Compile(const ffglqs::Plugin& plugin, const std::string& text);
+
+    // For one draw with the program in use: the SDK's uniforms and the frame's
+    // inputs, the current input, mask, motion (0 without the motion feature)
+    // and physics fields.
+    void SetFrameInputs(const FrameContext& frame) const;
+
+    ffglex::UniformVec2 resolution{*this, "resolution"};
 
 private:
-    ffglex::ScopedSamplerBinding input_, mask_, motion_, physics_;
+    ffglqs::HostUniformLocations host_;
+    ffglex::UniformVec2 maxUV_{*this, "maxUV"}, fieldTexel_{*this, "fieldTexel"};
+    ffglex::UniformFloat beatClock_{*this, "beatClock"};
 };
 
 }  // namespace fx

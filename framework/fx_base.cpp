@@ -36,7 +36,7 @@ void FXBase::Setup(const std::string& fragmentText, bool studioSwitch, int autoM
 
     genericInertia_ = UsesGenericInertia(effectText);
     if (genericInertia_) physicsField_.EnableInertiaField();
-    mainPass_.SetFeatures(motionFeature_);
+    if (motionFeature_) motionField_.Enable();
     debris_.SetFeatures(motionFeature_, autoMaterial_);
 
     if (studioSwitch) AddParam(ParamRange::Create("Studio_3D", 0.0f, 0.0f, 1.0f));
@@ -82,8 +82,8 @@ void FXBase::Setup(const std::string& fragmentText, bool studioSwitch, int autoM
 
     const MainTextSwitches switches{genericInertia_, studioSwitch, motionRevealFeature_, brandFlag_};
     SetFragmentShader(AssembleMainText(effectText, switches));
-    if (prePass_.IsEnabled()) preText_ = AssemblePreText(effectText);
-    if (statePass_.IsEnabled()) stateText_ = AssembleStateText(effectText);
+    if (prePass_.IsEnabled()) prePass_.SetText(AssemblePreText(effectText));
+    if (statePass_.IsEnabled()) statePass_.SetText(AssembleStateText(effectText));
 }
 
 void FXBase::EnableHistory(int count, float scale, float interval) { echoes_.Enable(count, scale, interval); }
@@ -95,28 +95,14 @@ void FXBase::EnablePre(float scale, int maxArea, int fixedWidth, int fixedHeight
 void FXBase::EnableState(float scale, int iterations) { statePass_.Enable(scale, iterations); }
 
 FFResult FXBase::Init() {
-    mainPass_.Resolve(shader_);
-    // The internal programs in their fixed order; the first failure fails Init.
-    const bool compiled = maskField_.CompileExtraction() && maskField_.CompileBlur() &&
-                          (!motionFeature_ || motionField_.Compile()) &&
-                          (!statePass_.IsEnabled() || statePass_.Compile(*this, stateText_)) &&
-                          (!prePass_.IsEnabled() || prePass_.Compile(*this, preText_)) &&
-                          (!echoes_.IsEnabled() || echoes_.Compile()) &&
-                          physicsField_.CompilePhysics() && stabiliser_.Compile() && maskField_.CompileSmoothing() &&
-                          (!genericInertia_ || physicsField_.CompileInertia());
-    return compiled ? ffgl::kSuccess : ffgl::kFail;
+    mainPass_.Resolve(shader_.Name());
+    for (const CompileStep& s : compileOrder_)
+        if (s.family->IsEnabled() && !s.family->Compile(*this, s.step)) return ffgl::kFail;
+    return ffgl::kSuccess;
 }
 
 void FXBase::Clean() {
-    blit_.Release();
-    debris_.Release();
-    stabiliser_.Release();
-    maskField_.Release();
-    motionField_.Release();
-    physicsField_.Release();
-    echoes_.Release();
-    prePass_.Release();
-    statePass_.Release();
+    for (PassFamily* family : allFamilies_) family->Release();
     perf_.Release();
     recordedGrid_ = FieldGrid{};
 }

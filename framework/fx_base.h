@@ -8,7 +8,7 @@
 #include "diagnostics/perf_log.h"
 #include "framework/blit_pass.h"
 #include "framework/echo_history.h"
-#include "framework/frame_context.h"
+#include "framework/core/frame_context.h"
 #include "framework/frame_rules.h"
 #include "framework/input_stabiliser.h"
 #include "framework/main_pass.h"
@@ -42,7 +42,7 @@ public:
     virtual void SetBrandUniforms(GLuint /*program*/) {}
     virtual void AfterBrandDraw() {}
 
-    bool EnsureFieldTargets(const FrameContext& frame);
+    bool EnsureFieldTargets(const FrameInputs& frame);
     float RenderScale(int viewportWidth, int viewportHeight) const;
 
 protected:
@@ -61,7 +61,15 @@ protected:
     void EnableState(float scale = 1.0f, int iterations = 1);
 
 private:
+    // One of a family's programs, in the order Init compiles them.
+    struct CompileStep {
+        PassFamily* family;
+        int step;
+    };
+
     void ReleaseFieldTargets();
+    void ReadParameters(FrameInputs& in) const;
+    void RunFamilies(PassFamily* const* families, size_t count, FrameContext& frame);
     void DrawMainPass(const FrameContext& frame, int width, int height);
 
     // Feature switches, fixed at construction.
@@ -69,9 +77,6 @@ private:
     bool motionRevealFeature_ = false;
     bool genericInertia_ = false;
     int autoMaterial_ = 0;
-
-    // Assembled in Setup for the memory programs that Init compiles.
-    std::string preText_, stateText_;
 
     FrameworkParams params_;
     FrameStepClock stepClock_;
@@ -90,6 +95,22 @@ private:
     DebrisPasses debris_;
 
     diag::PerfLog perf_;
+
+    // The families by role, in frame order: the fields before the effect's
+    // hook, the effect memory, then the families that take the main pass's
+    // picture (the first with a destination this frame runs).
+    PassFamily* const fieldFamilies_[4] = {&stabiliser_, &maskField_, &motionField_, &physicsField_};
+    PassFamily* const memoryFamilies_[3] = {&echoes_, &prePass_, &statePass_};
+    OutputFamily* const outputFamilies_[2] = {&debris_, &blit_};
+    PassFamily* const allFamilies_[9] = {&stabiliser_, &maskField_, &motionField_, &physicsField_, &echoes_,
+                                        &prePass_,     &statePass_, &blit_,       &debris_};
+    // The framework's compile order: the first failure fails Init.
+    const CompileStep compileOrder_[10] = {
+        {&maskField_, MaskField::kExtraction}, {&maskField_, MaskField::kBlur},
+        {&motionField_, 0},                    {&statePass_, 0},
+        {&prePass_, 0},                        {&echoes_, 0},
+        {&physicsField_, PhysicsField::kPhysics}, {&stabiliser_, 0},
+        {&maskField_, MaskField::kSmoothing},  {&physicsField_, PhysicsField::kInertia}};
 };
 
 }  // namespace fx

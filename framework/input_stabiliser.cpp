@@ -1,21 +1,14 @@
 #include "framework/input_stabiliser.h"
 
-#include "framework/field_pass.h"
 #include "framework/motion_field.h"
-#include "shaders/field_shaders.h"
 
 #include <algorithm>
 
 namespace fx {
 
-bool InputStabiliser::Compile() {
-    if (!CompilePassProgram(stabiliser_, kStabFS, StabUnits::kList)) return false;
-    stabiliserLoc_.amin = stabiliser_.Location("amin");
-    stabiliserLoc_.warm = stabiliser_.Location("warm");
-    return true;
-}
+bool InputStabiliser::Compile(const ffglqs::Plugin& /*plugin*/, int /*step*/) { return stabiliser_.Compile(); }
 
-bool InputStabiliser::EnsureTargets(const FrameContext& frame, int width, int height) {
+bool InputStabiliser::EnsureTargets(int width, int height) {
     if (width == width_ && height == height_ && stabilised_.side[0].IsMade() && stabilised_.side[1].IsMade())
         return true;
 
@@ -26,7 +19,7 @@ bool InputStabiliser::EnsureTargets(const FrameContext& frame, int width, int he
     stabiliserWarm_.Restart();
     revealWarm_.Restart();
     // The colour fallback reads the previous side from the first frame on.
-    if (!CreateClearedPair(stabilised_, width, height, GL_RGBA8, frame.host)) return false;
+    if (!CreateClearedPair(stabilised_, width, height, GL_RGBA8)) return false;
     width_ = width;
     height_ = height;
     return true;
@@ -39,7 +32,7 @@ void InputStabiliser::Run(FrameContext& frame) {
 }
 
 void InputStabiliser::RunStabiliser(FrameContext& frame) {
-    const bool runs = (frame.personScope && frame.edgeSmooth > 0.001f) || frame.motionReveal;
+    const bool runs = (frame.in.personScope && frame.in.edgeSmooth > 0.001f) || frame.in.motionReveal;
     if (!runs) {
         stabiliserRunning_ = false;
         revealRunning_ = false;
@@ -49,84 +42,69 @@ void InputStabiliser::RunStabiliser(FrameContext& frame) {
         stabiliserWarm_.Restart();
         revealWarm_.Restart();
     }
-    if (frame.motionReveal && !revealRunning_) revealWarm_.Restart();
-    revealRunning_ = frame.motionReveal;
+    if (frame.in.motionReveal && !revealRunning_) revealWarm_.Restart();
+    revealRunning_ = frame.in.motionReveal;
     stabiliserRunning_ = true;
 
     // The host texture's size, but never above the render size of a scaled output.
-    int width = static_cast<int>(frame.hostTextureWidth);
-    int height = static_cast<int>(frame.hostTextureHeight);
-    if (frame.renderScale < 0.999f) {
-        width = std::min(width, frame.renderWidth);
-        height = std::min(height, frame.renderHeight);
+    int width = static_cast<int>(frame.in.hostTextureWidth);
+    int height = static_cast<int>(frame.in.hostTextureHeight);
+    if (frame.in.renderScale < 0.999f) {
+        width = std::min(width, frame.in.renderWidth);
+        height = std::min(height, frame.in.renderHeight);
     }
     // Without targets this frame goes on with the host texture; the next one tries again.
-    if (!EnsureTargets(frame, width, height)) return;
+    if (!EnsureTargets(width, height)) return;
 
-    {
-        ScopedPass pass(stabilised_.Next(), stabiliser_, frame.host);
-        ffglex::ScopedSamplerBinding input(TextureUnit(StabUnits::kInput), frame.hostTexture);
-        ffglex::ScopedSamplerBinding previous(TextureUnit(StabUnits::kPrevious), stabilised_.Current().Texture());
-        glUniform1f(stabiliserLoc_.amin, frame.amin);
-        glUniform1f(stabiliserLoc_.warm, stabiliserWarm_.Uniform());
-        frame.quad->Draw();
-    }
+    BeginPass(stabilised_.Next(), stabiliser_);
+    stabiliser_.Bind(StabUnits::kInput, frame.in.hostTexture);
+    stabiliser_.Bind(StabUnits::kPrevious, stabilised_.Current().Texture());
+    stabiliser_.amin.Set(frame.in.amin);
+    stabiliser_.warm.Set(stabiliserWarm_.Uniform());
+    frame.in.quad->Draw();
     stabilised_.Flip();
     stabiliserWarm_.AfterDraw();
     frame.currentInput = stabilised_.Current().Texture();
 
-    if (frame.motionReveal) RunReveal(frame);
+    if (frame.in.motionReveal) RunReveal(frame);
 }
 
 // Compiled on first use; a failure is not retried until Clean.
 bool InputStabiliser::PrepareRevealPrograms() {
-    if (revealChange_.IsMade() && reveal_.IsMade()) return true;
-    if (!CompileOnFirstUse(revealChange_, kRevealChangeFS, RevealChangeUnits::kList)) return false;
-    if (!CompileOnFirstUse(reveal_, kRevealFS, RevealUnits::kList)) return false;
-    revealLoc_.thr = revealChange_.Location("thr");
-    revealLoc_.texel = reveal_.Location("texel");
-    revealLoc_.decay = reveal_.Location("decay");
-    revealLoc_.warm = reveal_.Location("warm");
-    return true;
+    return revealChange_.CompileOnFirstUse() && reveal_.CompileOnFirstUse();
 }
 
-bool InputStabiliser::EnsureRevealTargets(const FrameContext& frame) {
+bool InputStabiliser::EnsureRevealTargets() {
     if (history_.side[0].IsMade() && history_.side[1].IsMade() && change_.IsMade()) return true;
     revealWarm_.Restart();
     // Written in full before it is read, every frame: no clear needed.
     if (!change_.Create(width_, height_, GL_R8)) return false;
     // The history decays from the first frame on, warm or not: it must start empty.
-    return CreateClearedPair(history_, width_, height_, GL_RGBA8, frame.host);
+    return CreateClearedPair(history_, width_, height_, GL_RGBA8);
 }
 
 // Two draws: which texels changed, once per texel; then the reveal counts the
 // changed texels around each one from that map, 4 fetches instead of 18.
 void InputStabiliser::RunReveal(const FrameContext& frame) {
-    if (!PrepareRevealPrograms() || !EnsureRevealTargets(frame)) return;
+    if (!PrepareRevealPrograms() || !EnsureRevealTargets()) return;
 
-    const FrameworkParams& params = *frame.params;
-    const float sens = params.Read(params.motionSens, 0.6f);
-    const float decay = DecayPerFrame(params.Read(params.motionDecay, 0.92f), frame.dt);
+    const float sens = frame.in.revealSens;
+    const float decay = DecayPerFrame(frame.in.revealDecay, frame.in.previousDt);
     // Raw motion waits for both warm-ups: it compares two stabilised frames.
     const float warm = revealWarm_.counter < 1 && stabiliserWarm_.counter < 1 ? 1.0f : 0.0f;
-    {
-        ScopedPass pass(change_, revealChange_, frame.host);
-        ffglex::ScopedSamplerBinding current(TextureUnit(RevealChangeUnits::kCurrent),
-                                             stabilised_.Current().Texture());
-        ffglex::ScopedSamplerBinding previous(TextureUnit(RevealChangeUnits::kPrevious),
-                                              stabilised_.Next().Texture());
-        glUniform1f(revealLoc_.thr, 0.14f - 0.11f * sens);
-        frame.quad->Draw();
-    }
-    {
-        ScopedPass pass(history_.Next(), reveal_, frame.host);
-        ffglex::ScopedSamplerBinding change(TextureUnit(RevealUnits::kChange), change_.Texture());
-        ffglex::ScopedSamplerBinding history(TextureUnit(RevealUnits::kHistory), history_.Current().Texture());
-        glUniform2f(revealLoc_.texel, 1.0f / static_cast<float>(width_), 1.0f / static_cast<float>(height_));
-        glUniform1f(revealLoc_.decay, decay);
-        glUniform1f(revealLoc_.warm, warm);
-        frame.quad->Draw();
-    }
+    BeginPass(change_, revealChange_);
+    revealChange_.Bind(RevealChangeUnits::kCurrent, stabilised_.Current().Texture());
+    revealChange_.Bind(RevealChangeUnits::kPrevious, stabilised_.Next().Texture());
+    revealChange_.thr.Set(0.14f - 0.11f * sens);
+    frame.in.quad->Draw();
+
+    BeginPass(history_.Next(), reveal_);
+    reveal_.Bind(RevealUnits::kChange, change_.Texture());
+    reveal_.Bind(RevealUnits::kHistory, history_.Current().Texture());
+    reveal_.texel.Set(1.0f / static_cast<float>(width_), 1.0f / static_cast<float>(height_));
+    reveal_.decay.Set(decay);
+    reveal_.warm.Set(warm);
+    frame.in.quad->Draw();
     history_.Flip();
     revealWarm_.AfterDraw();
 }

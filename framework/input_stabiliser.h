@@ -5,15 +5,19 @@
 // frames, so it shares the stabiliser's size and warm-up.
 #pragma once
 
-#include "framework/pass_family.h"
-#include "framework/ping_pong.h"
-#include "platform/shader.h"
+#include "framework/core/pass_program.h"
+#include "framework/core/pass_family.h"
+#include "framework/core/ping_pong.h"
+#include "shaders/field_shaders.h"
 
 namespace fx {
 
 class InputStabiliser final : public PassFamily {
 public:
-    bool Compile();
+    InputStabiliser() : PassFamily(diag::kStab) {}
+
+    // The stabiliser; the reveal's programs are made on first use.
+    bool Compile(const ffglqs::Plugin& plugin, int step) override;
 
     // Replaces frame.currentInput when the stabiliser ran; publishes
     // frame.fields.reveal.
@@ -23,23 +27,29 @@ public:
     void Release() override;
 
 private:
-    struct BlendLocations {
-        GLint amin = -1, warm = -1;
+    struct StabiliserProgram : PassProgram {
+        StabiliserProgram() : PassProgram(kStabFS, StabUnits::kList) {}
+        ffglex::UniformFloat amin{*this, "amin"}, warm{*this, "warm"};
     };
-    struct RevealLocations {
-        GLint thr = -1;                          // the change map's
-        GLint texel = -1, decay = -1, warm = -1;  // the history's
+    struct ChangeProgram : PassProgram {
+        ChangeProgram() : PassProgram(kRevealChangeFS, RevealChangeUnits::kList) {}
+        ffglex::UniformFloat thr{*this, "thr"};
+    };
+    struct RevealProgram : PassProgram {
+        RevealProgram() : PassProgram(kRevealFS, RevealUnits::kList) {}
+        ffglex::UniformVec2 texel{*this, "texel"};
+        ffglex::UniformFloat decay{*this, "decay"}, warm{*this, "warm"};
     };
 
     void RunStabiliser(FrameContext& frame);
-    bool EnsureTargets(const FrameContext& frame, int width, int height);
+    bool EnsureTargets(int width, int height);
     bool PrepareRevealPrograms();
-    bool EnsureRevealTargets(const FrameContext& frame);
+    bool EnsureRevealTargets();
     void RunReveal(const FrameContext& frame);
 
-    ffglex::Shader stabiliser_, revealChange_, reveal_;
-    BlendLocations stabiliserLoc_;
-    RevealLocations revealLoc_;
+    StabiliserProgram stabiliser_;
+    ChangeProgram revealChange_;
+    RevealProgram reveal_;
     PingPong stabilised_, history_;
     ffglex::RenderTarget change_;  // this frame's changed texels, for the history
     WarmUp stabiliserWarm_, revealWarm_;

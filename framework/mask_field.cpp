@@ -1,35 +1,17 @@
 #include "framework/mask_field.h"
 
-#include "framework/field_pass.h"
-#include "shaders/field_shaders.h"
-
 namespace fx {
 
-bool MaskField::CompileExtraction() {
-    if (!CompilePassProgram(extraction_, kMaskFS, MaskUnits::kList)) return false;
-    extractionLoc_.maxUV = extraction_.Location("maxUV");
-    extractionLoc_.fieldTexel = extraction_.Location("fieldTexel");
-    extractionLoc_.maskMode = extraction_.Location("maskMode");
-    extractionLoc_.lumaKey = extraction_.Location("lumaKey");
-    return true;
+bool MaskField::Compile(const ffglqs::Plugin& /*plugin*/, int step) {
+    switch (step) {
+        case kExtraction: return extraction_.Compile();
+        case kBlur: return blur_.Compile();
+        default: return blurSmooth_.Compile();
+    }
 }
 
-bool MaskField::CompileBlur() {
-    if (!CompilePassProgram(blur_, kBlurFS, BlurUnits::kList)) return false;
-    blurLoc_.dir = blur_.Location("dir");
-    return true;
-}
-
-bool MaskField::CompileSmoothing() {
-    if (!CompilePassProgram(blurSmooth_, kBlurSmoothFS, BlurSmoothUnits::kList)) return false;
-    blurSmoothLoc_.dir = blurSmooth_.Location("dir");
-    blurSmoothLoc_.amin = blurSmooth_.Location("amin");
-    blurSmoothLoc_.warm = blurSmooth_.Location("warm");
-    return true;
-}
-
-bool MaskField::CreateGridTargets(const FrameContext& frame) {
-    const int width = frame.grid.width, height = frame.grid.height;
+bool MaskField::ResizeGrid(const FieldGrid& grid) {
+    const int width = grid.width, height = grid.height;
     if (!fieldTarget_.Create(width, height, GL_RGBA16F) || !blurTarget_.Create(width, height, GL_RGBA16F) ||
         !field_.side[0].Create(width, height, GL_RGBA16F) || !field_.side[1].Create(width, height, GL_RGBA16F))
         return false;
@@ -44,35 +26,35 @@ void MaskField::ReleaseGridTargets() {
 }
 
 void MaskField::Run(FrameContext& frame) {
-    const float texelX = frame.grid.TexelX();
-    const float texelY = frame.grid.TexelY();
-    const ffglex::ScreenQuad& quad = *frame.quad;
+    const float texelX = frame.in.grid.TexelX();
+    const float texelY = frame.in.grid.TexelY();
+    const ffglex::ScreenQuad& quad = *frame.in.quad;
 
-    {  // extraction: the input averaged over each field texel
-        ScopedPass pass(fieldTarget_, extraction_, frame.host);
-        ffglex::ScopedSamplerBinding input(TextureUnit(MaskUnits::kInput), frame.currentInput);
-        glUniform2f(extractionLoc_.maxUV, frame.maxUV[0], frame.maxUV[1]);
-        glUniform2f(extractionLoc_.fieldTexel, texelX, texelY);
-        glUniform1f(extractionLoc_.maskMode, static_cast<float>(frame.maskMode));
-        glUniform1f(extractionLoc_.lumaKey, frame.lumaKey);
-        quad.Draw();
-    }
-    {  // horizontal blurs into the scratch target
-        ScopedPass pass(blurTarget_, blur_, frame.host);
-        ffglex::ScopedSamplerBinding source(TextureUnit(BlurUnits::kSource), fieldTarget_.Texture());
-        glUniform2f(blurLoc_.dir, texelX, 0.0f);
-        quad.Draw();
-    }
-    {  // vertical blurs and the temporal smoothing into the field pair; Edge_Smooth
-       // at (almost) 0 shows each new field as it is
-        ScopedPass pass(field_.Next(), blurSmooth_, frame.host);
-        ffglex::ScopedSamplerBinding source(TextureUnit(BlurSmoothUnits::kSource), blurTarget_.Texture());
-        ffglex::ScopedSamplerBinding previous(TextureUnit(BlurSmoothUnits::kPrevious), field_.Current().Texture());
-        glUniform2f(blurSmoothLoc_.dir, 0.0f, texelY);
-        glUniform1f(blurSmoothLoc_.amin, frame.edgeSmooth > 0.001f ? frame.amin : 1.0f);
-        glUniform1f(blurSmoothLoc_.warm, smoothingWarm_.Uniform());
-        quad.Draw();
-    }
+    // extraction: the input averaged over each field texel
+    BeginPass(fieldTarget_, extraction_);
+    extraction_.Bind(MaskUnits::kInput, frame.currentInput);
+    extraction_.maxUV.Set(frame.in.maxUV);
+    extraction_.fieldTexel.Set(texelX, texelY);
+    extraction_.maskMode.Set(static_cast<float>(frame.in.maskMode));
+    extraction_.lumaKey.Set(frame.in.lumaKey);
+    quad.Draw();
+
+    // horizontal blurs into the scratch target
+    BeginPass(blurTarget_, blur_);
+    blur_.Bind(BlurUnits::kSource, fieldTarget_.Texture());
+    blur_.dir.Set(texelX, 0.0f);
+    quad.Draw();
+
+    // vertical blurs and the temporal smoothing into the field pair; Edge_Smooth
+    // at (almost) 0 shows each new field as it is
+    BeginPass(field_.Next(), blurSmooth_);
+    blurSmooth_.Bind(BlurSmoothUnits::kSource, blurTarget_.Texture());
+    blurSmooth_.Bind(BlurSmoothUnits::kPrevious, field_.Current().Texture());
+    blurSmooth_.dir.Set(0.0f, texelY);
+    blurSmooth_.amin.Set(frame.in.edgeSmooth > 0.001f ? frame.in.amin : 1.0f);
+    blurSmooth_.warm.Set(smoothingWarm_.Uniform());
+    quad.Draw();
+
     field_.Flip();
     smoothingWarm_.AfterDraw();
     frame.fields.mask = field_.Current().Texture();

@@ -3,20 +3,23 @@
 // mask field pair.
 #pragma once
 
-#include "framework/pass_family.h"
-#include "framework/ping_pong.h"
+#include "framework/core/pass_program.h"
+#include "framework/core/pass_family.h"
+#include "framework/core/ping_pong.h"
 #include "platform/render_target.h"
-#include "platform/shader.h"
+#include "shaders/field_shaders.h"
 
 namespace fx {
 
 class MaskField final : public PassFamily {
 public:
-    bool CompileExtraction();
-    bool CompileBlur();
-    bool CompileSmoothing();
-    bool CreateGridTargets(const FrameContext& frame);
-    void ReleaseGridTargets();
+    enum CompileStep { kExtraction, kBlur, kSmoothing };
+
+    MaskField() : PassFamily(diag::kFields) {}
+
+    bool Compile(const ffglqs::Plugin& plugin, int step) override;
+    bool ResizeGrid(const FieldGrid& grid) override;
+    void ReleaseGridTargets() override;
     // True while the grid targets the frame path checks are made.
     bool HasGridTargets() const { return fieldTarget_.IsMade() && blurTarget_.IsMade(); }
 
@@ -25,20 +28,24 @@ public:
     void Release() override;
 
 private:
-    struct ExtractionLocations {
-        GLint maxUV = -1, fieldTexel = -1, maskMode = -1, lumaKey = -1;
+    struct ExtractionProgram : PassProgram {
+        ExtractionProgram() : PassProgram(kMaskFS, MaskUnits::kList) {}
+        ffglex::UniformVec2 maxUV{*this, "maxUV"}, fieldTexel{*this, "fieldTexel"};
+        ffglex::UniformFloat maskMode{*this, "maskMode"}, lumaKey{*this, "lumaKey"};
     };
-    struct BlurLocations {
-        GLint dir = -1;
+    struct BlurProgram : PassProgram {
+        BlurProgram() : PassProgram(kBlurFS, BlurUnits::kList) {}
+        ffglex::UniformVec2 dir{*this, "dir"};
     };
-    struct BlurSmoothLocations {
-        GLint dir = -1, amin = -1, warm = -1;
+    struct BlurSmoothProgram : PassProgram {
+        BlurSmoothProgram() : PassProgram(kBlurSmoothFS, BlurSmoothUnits::kList) {}
+        ffglex::UniformVec2 dir{*this, "dir"};
+        ffglex::UniformFloat amin{*this, "amin"}, warm{*this, "warm"};
     };
 
-    ffglex::Shader extraction_, blur_, blurSmooth_;
-    ExtractionLocations extractionLoc_;
-    BlurLocations blurLoc_;
-    BlurSmoothLocations blurSmoothLoc_;
+    ExtractionProgram extraction_;
+    BlurProgram blur_;
+    BlurSmoothProgram blurSmooth_;
     ffglex::RenderTarget fieldTarget_, blurTarget_;
     PingPong field_;
     WarmUp smoothingWarm_;

@@ -2,9 +2,10 @@
 // luma of the current input against the previous frame.
 #pragma once
 
-#include "framework/pass_family.h"
-#include "framework/ping_pong.h"
-#include "platform/shader.h"
+#include "framework/core/pass_program.h"
+#include "framework/core/pass_family.h"
+#include "framework/core/ping_pong.h"
+#include "shaders/field_shaders.h"
 
 namespace fx {
 
@@ -13,9 +14,15 @@ float DecayPerFrame(float decay, float dt);
 
 class MotionField final : public PassFamily {
 public:
-    bool Compile();
-    bool CreateGridTargets(const FrameContext& frame);
-    void ReleaseGridTargets() { field_.Release(); }
+    MotionField() : PassFamily(diag::kFields) {}
+
+    // The motion feature: effects that leave Motion_Sens to the framework.
+    void Enable() { enabled_ = true; }
+    bool IsEnabled() const override { return enabled_; }
+
+    bool Compile(const ffglqs::Plugin& plugin, int step) override;
+    bool ResizeGrid(const FieldGrid& grid) override;
+    void ReleaseGridTargets() override { field_.Release(); }
 
     // Reads the mask extraction (frame.fields.maskRaw), so it runs after the
     // mask field; publishes frame.fields.motion.
@@ -23,12 +30,14 @@ public:
     void Release() override;
 
 private:
-    struct Locations {
-        GLint fieldTexel = -1, sens = -1, decay = -1, warm = -1;
+    struct MotionProgram : PassProgram {
+        MotionProgram() : PassProgram(kMotionFS, MotionUnits::kList) {}
+        ffglex::UniformVec2 fieldTexel{*this, "fieldTexel"};
+        ffglex::UniformFloat sens{*this, "sens"}, decay{*this, "decay"}, warm{*this, "warm"};
     };
 
-    ffglex::Shader program_;
-    Locations loc_;
+    bool enabled_ = false;
+    MotionProgram program_;
     PingPong field_;
     WarmUp warm_;
 };

@@ -3,48 +3,57 @@
 // once-per-frame low-pass of the spring displacement that the wrapper reads.
 #pragma once
 
-#include "framework/pass_family.h"
-#include "framework/ping_pong.h"
+#include "framework/core/pass_program.h"
+#include "framework/core/pass_family.h"
+#include "framework/core/ping_pong.h"
 #include "platform/pair_framebuffer.h"
 #include "platform/render_target.h"
-#include "platform/shader.h"
+#include "shaders/field_shaders.h"
 
 namespace fx {
 
 class PhysicsField final : public PassFamily {
 public:
+    enum CompileStep { kPhysics, kInertia };
+
+    PhysicsField() : PassFamily(diag::kFields) {}
+
     // Generic inertia: the effect leaves the displacement to the wrapper, so
     // the inertia field exists.
     void EnableInertiaField() { inertiaFeature_ = true; }
 
-    bool CompilePhysics();
-    bool CompileInertia();
-    bool CreateGridTargets(const FrameContext& frame);
-    void ReleaseGridTargets();
+    bool Compile(const ffglqs::Plugin& plugin, int step) override;
+    bool ResizeGrid(const FieldGrid& grid) override;
+    void ReleaseGridTargets() override;
 
     // Reads frame.fields.mask; publishes frame.fields.physics and .inertia.
     void Run(FrameContext& frame) override;
     void Release() override;
 
 private:
-    struct TapsLocations {
-        GLint fieldTexel = -1, pad = -1;
+    struct TapsProgram : PassProgram {
+        TapsProgram() : PassProgram(kSignalTapsFS, SignalTapsUnits::kList) {}
+        ffglex::UniformVec2 fieldTexel{*this, "fieldTexel"};
+        ffglex::UniformFloat pad{*this, "pad"};
     };
-    struct PhysicsLocations {
-        GLint fieldTexel = -1, tapScale = -1, tapOffset = -1, dt = -1, warm = -1, inertia = -1;
+    struct StepProgram : PassProgram {
+        StepProgram() : PassProgram(kPhysicsFS, PhysicsUnits::kList) {}
+        ffglex::UniformVec2 fieldTexel{*this, "fieldTexel"}, tapScale{*this, "tapScale"},
+            tapOffset{*this, "tapOffset"};
+        ffglex::UniformFloat dt{*this, "dt"}, warm{*this, "warm"}, inertia{*this, "inertia"};
     };
-    struct InertiaLocations {
-        GLint aspYX = -1;
+    struct InertiaProgram : PassProgram {
+        InertiaProgram() : PassProgram(kInertiaFS, InertiaUnits::kList) {}
+        ffglex::UniformFloat aspYX{*this, "aspYX"};
     };
 
     void RunSignalTaps(const FrameContext& frame);
     void RunInertiaLowPass(const FrameContext& frame);
 
     bool inertiaFeature_ = false;
-    ffglex::Shader taps_, physics_, inertia_;
-    TapsLocations tapsLoc_;
-    PhysicsLocations physicsLoc_;
-    InertiaLocations inertiaLoc_;
+    TapsProgram taps_;
+    StepProgram physics_;
+    InertiaProgram inertia_;
     PingPong physField_, springField_;
     // Side s of both pairs, written by one draw.
     ffglex::PairFramebuffer step_[2];

@@ -1,6 +1,6 @@
 #include "framework/pre_pass.h"
 
-#include "framework/field_pass.h"
+#include "framework/core/pass_program.h"
 
 namespace fx {
 
@@ -11,14 +11,12 @@ void PrePass::Enable(float scale, int maxArea, MemorySize fixedSize) {
     fixed_ = fixedSize;
 }
 
-bool PrePass::Compile(const ffglqs::Plugin& plugin, const std::string& text) {
-    if (!CompileEffectPass(program_, plugin, text, loc_)) return false;
-    preTexelLocation_ = program_.Location("preTexel");
-    return true;
+bool PrePass::Compile(const ffglqs::Plugin& plugin, int /*step*/) {
+    return program_.Compile(plugin, text_);
 }
 
 void PrePass::Run(FrameContext& frame) {
-    const MemorySize size = PreSize(frame.renderWidth, frame.renderHeight, scale_, maxArea_, fixed_);
+    const MemorySize size = PreSize(frame.in.renderWidth, frame.in.renderHeight, scale_, maxArea_, fixed_);
     if (size != size_ || !target_.IsMade()) {
         target_.Release();
         size_ = MemorySize{};
@@ -29,15 +27,11 @@ void PrePass::Run(FrameContext& frame) {
     }
 
     const float texel[2] = {1.0f / static_cast<float>(size_.width), 1.0f / static_cast<float>(size_.height)};
-    {
-        ScopedPass pass(target_, program_, frame.host);
-        EffectPassInputs inputs(frame, loc_);
-        glUniform2f(loc_.host.resolution, static_cast<float>(frame.renderWidth),
-                    static_cast<float>(frame.renderHeight));
-        glUniform2f(preTexelLocation_, texel[0], texel[1]);
-        frame.quad->Draw();
-    }
-    frame.host.RestoreViewport();
+    BeginPass(target_, program_);
+    program_.SetFrameInputs(frame);
+    program_.resolution.Set(static_cast<float>(frame.in.renderWidth), static_cast<float>(frame.in.renderHeight));
+    program_.preTexel.Set(texel);
+    frame.in.quad->Draw();
 
     frame.memory.pre = target_.Texture();
     frame.memory.preTexel[0] = texel[0];

@@ -5,18 +5,25 @@
 
 #include "framework/effect_pass.h"
 #include "framework/frame_rules.h"
-#include "framework/pass_family.h"
+#include "framework/core/pass_family.h"
 #include "platform/render_target.h"
+
+#include <string>
+#include <utility>
 
 namespace fx {
 
 class PrePass final : public PassFamily {
 public:
+    PrePass() : PassFamily(diag::kPre) {}
+
     // A fixed size (both sides above 0) replaces the size rule and stores 32-bit floats.
     void Enable(float scale, int maxArea, MemorySize fixedSize);
-    bool IsEnabled() const { return enabled_; }
+    bool IsEnabled() const override { return enabled_; }
 
-    bool Compile(const ffglqs::Plugin& plugin, const std::string& text);
+    // The assembled pre-pass text, given before GL initialisation.
+    void SetText(std::string text) { text_ = std::move(text); }
+    bool Compile(const ffglqs::Plugin& plugin, int step) override;
     // Publishes frame.memory.pre when its target exists.
     void Run(FrameContext& frame) override;
     void Release() override;
@@ -27,9 +34,12 @@ private:
     int maxArea_ = 1036800;  // 1440 x 720
     MemorySize fixed_;
 
-    ffglex::Shader program_;
-    EffectPassLocations loc_;
-    GLint preTexelLocation_ = -1;
+    struct PreProgram : EffectPassProgram {
+        ffglex::UniformVec2 preTexel{*this, "preTexel"};
+    };
+
+    std::string text_;
+    PreProgram program_;
     ffglex::RenderTarget target_;
     MemorySize size_;
 };

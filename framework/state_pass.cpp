@@ -1,6 +1,6 @@
 #include "framework/state_pass.h"
 
-#include "framework/field_pass.h"
+#include "framework/core/pass_program.h"
 #include "shaders/wrapper_main.h"
 
 #include <algorithm>
@@ -13,57 +13,51 @@ void StatePass::Enable(float scale, int iterations) {
     iterations_ = std::max(1, iterations);
 }
 
-bool StatePass::Compile(const ffglqs::Plugin& plugin, const std::string& text) {
-    if (!CompileEffectPass(program_, plugin, text, loc_)) return false;
-    stateLoc_.stateIter = program_.Location("stateIter");
-    stateLoc_.stateTexel = program_.Location("stateTexel");
-    stateLoc_.stateDt = program_.Location("stateDt");
-    stateLoc_.preTexel = program_.Location("preTexel");
-    return true;
+bool StatePass::Compile(const ffglqs::Plugin& plugin, int /*step*/) {
+    return program_.Compile(plugin, text_);
 }
 
 // True when the pair was (re)made this frame, whether or not that worked.
-bool StatePass::EnsurePair(MemorySize size, const HostBinding& host) {
+bool StatePass::EnsurePair(MemorySize size) {
     if (size == size_ && pair_.side[0].IsMade()) return false;
     pair_.Release();
     size_ = MemorySize{};
-    if (CreateClearedPair(pair_, size.width, size.height, GL_RGBA16F, host)) size_ = size;
+    if (CreateClearedPair(pair_, size.width, size.height, GL_RGBA16F)) size_ = size;
     return true;
 }
 
 void StatePass::Run(FrameContext& frame) {
-    const GLint* viewport = frame.host.viewport;
-    const bool fresh = EnsurePair(ScaledMemorySize(viewport[2], viewport[3], scale_), frame.host);
+    const GLint* viewport = frame.in.host.viewport;
+    const bool fresh = EnsurePair(ScaledMemorySize(viewport[2], viewport[3], scale_));
 
     // The timing advances even without a pair, so a pair made later starts wiped.
-    const double elapsed = frame.now - lastTime_;
+    const double elapsed = frame.in.now - lastTime_;
     if (lastTime_ < 0.0 || elapsed < 0.0 || elapsed > 1.0 || fresh) {
         stateDt_ = 1.0f / 60.0f;
         if (size_.width > 0 && !fresh) {  // a new pair is cleared already
-            ClearToTransparent(pair_.side[0], frame.host);
-            ClearToTransparent(pair_.side[1], frame.host);
+            ClearToTransparent(pair_.side[0]);
+            ClearToTransparent(pair_.side[1]);
         }
     } else {
         stateDt_ = std::clamp(static_cast<float>(elapsed), 1.0f / 240.0f, 1.0f / 15.0f);
     }
-    lastTime_ = frame.now;
+    lastTime_ = frame.in.now;
     if (size_.width <= 0) return;
 
     const float texel[2] = {1.0f / static_cast<float>(size_.width), 1.0f / static_cast<float>(size_.height)};
     for (int k = 0; k < iterations_; ++k) {
-        ScopedPass pass(pair_.Next(), program_, frame.host);
-        EffectPassInputs inputs(frame, loc_);
-        glUniform1i(stateLoc_.stateIter, k);
-        glUniform2f(loc_.host.resolution, static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
-        ffglex::ScopedSamplerBinding state(TextureUnit(MainUnits::kState), pair_.Current().Texture());
-        glUniform2f(stateLoc_.stateTexel, texel[0], texel[1]);
-        glUniform1f(stateLoc_.stateDt, stateDt_);
-        ffglex::ScopedSamplerBinding pre(TextureUnit(MainUnits::kPre), frame.memory.pre);
-        if (frame.memory.pre) glUniform2f(stateLoc_.preTexel, frame.memory.preTexel[0], frame.memory.preTexel[1]);
-        frame.quad->Draw();
+        BeginPass(pair_.Next(), program_);
+        program_.SetFrameInputs(frame);
+        program_.stateIter.Set(k);
+        program_.resolution.Set(static_cast<float>(viewport[2]), static_cast<float>(viewport[3]));
+        program_.BindTexture(MainUnits::kState, pair_.Current().Texture());
+        program_.stateTexel.Set(texel);
+        program_.stateDt.Set(stateDt_);
+        program_.BindTexture(MainUnits::kPre, frame.memory.pre);
+        if (frame.memory.pre) program_.preTexel.Set(frame.memory.preTexel);
+        frame.in.quad->Draw();
         pair_.Flip();
     }
-    frame.host.RestoreViewport();
 
     frame.memory.state = pair_.Current().Texture();
     frame.memory.stateTexel[0] = texel[0];

@@ -5,33 +5,43 @@
 
 #include "framework/effect_pass.h"
 #include "framework/frame_rules.h"
-#include "framework/pass_family.h"
-#include "framework/ping_pong.h"
+#include "framework/core/pass_family.h"
+#include "framework/core/ping_pong.h"
+
+#include <string>
+#include <utility>
 
 namespace fx {
 
 class StatePass final : public PassFamily {
 public:
-    void Enable(float scale, int iterations);
-    bool IsEnabled() const { return enabled_; }
+    StatePass() : PassFamily(diag::kState) {}
 
-    bool Compile(const ffglqs::Plugin& plugin, const std::string& text);
+    void Enable(float scale, int iterations);
+    bool IsEnabled() const override { return enabled_; }
+
+    // The assembled state text, given before GL initialisation.
+    void SetText(std::string text) { text_ = std::move(text); }
+    bool Compile(const ffglqs::Plugin& plugin, int step) override;
     // Reads frame.memory.pre; publishes frame.memory.state.
     void Run(FrameContext& frame) override;
     void Release() override;
 
 private:
-    bool EnsurePair(MemorySize size, const HostBinding& host);
+    bool EnsurePair(MemorySize size);
 
     bool enabled_ = false;
     float scale_ = 1.0f;
     int iterations_ = 1;
 
-    ffglex::Shader program_;
-    EffectPassLocations loc_;
-    struct {
-        GLint stateIter = -1, stateTexel = -1, stateDt = -1, preTexel = -1;
-    } stateLoc_;
+    struct StateProgram : EffectPassProgram {
+        ffglex::UniformInt stateIter{*this, "stateIter"};
+        ffglex::UniformVec2 stateTexel{*this, "stateTexel"}, preTexel{*this, "preTexel"};
+        ffglex::UniformFloat stateDt{*this, "stateDt"};
+    };
+
+    std::string text_;
+    StateProgram program_;
     PingPong pair_;
     MemorySize size_;
     double lastTime_ = -1.0;

@@ -1,6 +1,5 @@
 #include "platform/plugin_base.h"
 
-#include "platform/scoped_bindings.h"
 #include "platform/shader_header.h"
 
 #include <cmath>
@@ -51,17 +50,17 @@ FFResult Plugin::DeInitGL() {
     return ffgl::kSuccess;
 }
 
-void Plugin::ResolveUniformLocations() { ResolveHostUniforms(shader_, hostLocations_); }
+void Plugin::ResolveUniformLocations() { ResolveHostUniforms(shader_.Name(), hostLocations_); }
 
-void Plugin::ResolveHostUniforms(ffglex::Shader& program, HostUniformLocations& out) const {
-    out.time = program.Location("time");
-    out.deltaTime = program.Location("deltaTime");
-    out.frame = program.Location("frame");
-    out.resolution = program.Location("resolution");
-    out.bpm = program.Location("bpm");
-    out.phase = program.Location("phase");
+void Plugin::ResolveHostUniforms(GLuint program, HostUniformLocations& out) const {
+    out.time = glGetUniformLocation(program, "time");
+    out.deltaTime = glGetUniformLocation(program, "deltaTime");
+    out.frame = glGetUniformLocation(program, "frame");
+    out.resolution = glGetUniformLocation(program, "resolution");
+    out.bpm = glGetUniformLocation(program, "bpm");
+    out.phase = glGetUniformLocation(program, "phase");
     out.params.clear();
-    for (const auto& p : params_) out.params.push_back(program.Location(p->GetName().c_str()));
+    for (const auto& p : params_) out.params.push_back(glGetUniformLocation(program, p->GetName().c_str()));
 }
 
 void Plugin::SendHostUniforms(const HostUniformLocations& loc) const {
@@ -108,7 +107,9 @@ const char* Plugin::GetTextParameter(uint32_t) { return nullptr; }
 FFResult Plugin::ProcessOpenGL(const ffgl::ProcessOpenGLStruct& frame) {
     zyl::AdvanceFrameClock(clock_, hostTime_, zyl::DemoClockEnabled(), zyl::SystemClockNs());
 
-    ffglex::ScopedShaderBinding bindProgram(shader_.Name());
+    const ffglex::HostFrameState state;
+    frameHost_ = state.Host();
+    glUseProgram(shader_.Name());
     SendHostUniforms(hostLocations_);
 
     Update();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/ffgl_abi.h"
+#include "platform/host_frame_state.h"
 #include "platform/params.h"
 #include "platform/screen_quad.h"
 #include "platform/shader.h"
@@ -40,7 +41,7 @@ public:
 
     // For effect programs other than the main one (same header and parameter
     // uniforms): resolve once after compiling, send to the bound program.
-    void ResolveHostUniforms(ffglex::Shader& program, HostUniformLocations& out) const;
+    void ResolveHostUniforms(GLuint program, HostUniformLocations& out) const;
     void SendHostUniforms(const HostUniformLocations& loc) const;
     // The fragment text such a program is compiled from, with kEffectVertexShader.
     std::string EffectFragmentText(const std::string& body) const;
@@ -58,8 +59,9 @@ public:
     virtual float GetFloatParameter(uint32_t index);
     virtual const char* GetTextParameter(uint32_t index);
 
-    // Advances the frame clock, binds the program, sends the per-frame and
-    // parameter uniforms, then Update and Render.
+    // Advances the frame clock, reads the host's bindings, binds the program,
+    // sends the per-frame and parameter uniforms, then Update and Render; at
+    // the end puts the host's state back, once (HostFrameState).
     virtual FFResult ProcessOpenGL(const ffgl::ProcessOpenGLStruct& frame);
 
     virtual FFResult SetTime(double seconds);
@@ -100,6 +102,8 @@ protected:
 
     ffglex::Shader shader_;
     ffglex::ScreenQuad quad_;
+    // The host's bindings as ProcessOpenGL read them for the frame Render draws.
+    ffglex::HostBinding frameHost_;
 
 private:
     void ResolveUniformLocations();

@@ -20,13 +20,16 @@ struct MainUnits {
         kRevealField = 6,
         kState = 8,
         kEcho0 = 9,  // 9..12, newest first
+        kBrandText = 13,  // the brand kit's: bound by an effect with the brand flag
+        kBrandLogo = 14,
         kInertiaField = 15,
     };
     static constexpr SamplerUnit kList[] = {
         {"inputTexture", kInput}, {"maskField", kMaskField},     {"motionField", kMotionField},
         {"preTex", kPre},         {"physField", kPhysField},     {"revealField", kRevealField},
         {"stateTex", kState},     {"echoTex0", kEcho0},          {"echoTex1", kEcho0 + 1},
-        {"echoTex2", kEcho0 + 2}, {"echoTex3", kEcho0 + 3},      {"inertiaField", kInertiaField}};
+        {"echoTex2", kEcho0 + 2}, {"echoTex3", kEcho0 + 3},      {"inertiaField", kInertiaField},
+        {"brandTex", kBrandText}, {"brandLogo", kBrandLogo}};
 };
 
 }  // namespace fx

@@ -1,9 +1,10 @@
-// What one host frame hands from stage to stage: the host's bindings, the
-// sizes and parameters decided up front, the current input and the fields the
-// passes made so far. Lives on the stack of FXBase::Render.
+// What one host frame hands from family to family: the inputs decided before
+// the first pass, and the products (the current input, the fields and the
+// effect memory) each family publishes for the ones after it.
 #pragma once
 
 #include "platform/gl.h"
+#include "platform/host_frame_state.h"
 #include "platform/params.h"
 #include "platform/screen_quad.h"
 
@@ -15,14 +16,7 @@ class Plugin;
 
 namespace fx {
 
-// The host's framebuffers and viewport, read once at the start of the frame;
-// every pass puts them back.
-struct HostBinding {
-    GLuint drawFbo = 0, readFbo = 0;
-    GLint viewport[4] = {0, 0, 0, 0};
-
-    void RestoreViewport() const { glViewport(viewport[0], viewport[1], viewport[2], viewport[3]); }
-};
+using ffglex::HostBinding;
 
 struct FieldGrid {
     int width = 0, height = 0;
@@ -66,29 +60,28 @@ struct FrameworkParams {
     static float Read(const ffglqs::Param* p, float fallback) { return p ? p->GetValue() : fallback; }
 };
 
-struct FrameContext {
+// What the frame is given: the host's bindings and texture, the clock, the
+// sizes and the parameters, each read once with its fallback. Fixed before the
+// first pass; every family reads it and none writes it.
+struct FrameInputs {
     HostBinding host;
     const ffglex::ScreenQuad* quad = nullptr;
-    const FrameworkParams* params = nullptr;
     // Sends the SDK's uniforms to the effect's other programs (pre-pass, state).
     const ffglqs::Plugin* plugin = nullptr;
     double now = 0.0;  // the host clock
+    // This frame's step, and the previous frame's, which the stabiliser's
+    // smoothing, the reveal and the motion field fade by.
+    float dt = 1.0f / 60.0f;
+    float previousDt = 1.0f / 60.0f;
 
     // The host's first input; its hardware size taken as at least 1.
     GLuint hostTexture = 0;
     uint32_t hostTextureWidth = 1, hostTextureHeight = 1;
     float maxUV[2] = {1.0f, 1.0f};
-    // What every pass samples as the picture: the host texture, or the
-    // stabiliser's output once it ran.
-    GLuint currentInput = 0;
 
     FieldGrid grid;
     float renderScale = 1.0f;
     int renderWidth = 0, renderHeight = 0;
-
-    // The previous frame's step until the clock steps after the motion field,
-    // this frame's from the physics on.
-    float dt = 1.0f / 60.0f;
 
     int maskMode = 0;  // 0 alpha, 1 luma key, 2 full frame
     float lumaKey = 0.12f;
@@ -97,11 +90,32 @@ struct FrameContext {
     bool motionReveal = false;
     bool personScope = true;
     float inertia = 1.0f;
-
-    FieldTextures fields;
+    // Motion_Sens and Motion_Decay with the motion field's fallbacks and with
+    // the reveal's.
+    float motionSens = 0.5f, motionDecay = 0.9f;
+    float revealSens = 0.6f, revealDecay = 0.92f;
+    float delay = -1.0f;  // the effect's Delay parameter, -1 without one
+    int material = 0;     // the Material option, rounded
+    float debris = 0.0f, collide = 1.0f, ground = 1.0f;
 
     // The bar clock as it stood before the main pass updates it this frame.
     float beatClockBefore = 0.0f;
+};
+
+// One host frame as it passes from family to family: its inputs and what the
+// families made so far, each product written by the family that owns it.
+// Lives on the stack of FXBase::Render.
+struct FrameContext {
+    explicit FrameContext(const FrameInputs& inputs) : in(inputs), currentInput(inputs.hostTexture) {}
+
+    const FrameInputs& in;
+    // What every pass samples as the picture: the host texture, or the
+    // stabiliser's output once it ran (InputStabiliser).
+    GLuint currentInput;
+    // mask, maskRaw: MaskField; motion: MotionField; physics, inertia:
+    // PhysicsField; reveal: InputStabiliser.
+    FieldTextures fields;
+    // echo*: EchoHistory; pre*: PrePass; state*: StatePass.
     MemoryTextures memory;
 };
 

@@ -1,0 +1,41 @@
+// The host's GL state around one frame, backed up and restored once: its
+// framebuffers and viewport are read before the frame's first pass, and at the
+// end they are bound again with the default state the host expects (no
+// program, unit 0 selected, no texture on any unit the plug-in uses). The
+// passes in between bind what they need and never undo each other.
+#pragma once
+
+#include "platform/gl.h"
+
+namespace ffglex {
+
+// Units the plug-in's programs may read: 0 .. kFrameTextureUnits - 1.
+constexpr int kFrameTextureUnits = 16;
+
+// The host's bindings as read at the start of the frame.
+struct HostBinding {
+    GLuint drawFbo = 0, readFbo = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+
+    // The host's draw and read framebuffers, for a pass that writes its picture.
+    void BindFramebuffers() const {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
+    }
+    void RestoreViewport() const { glViewport(viewport[0], viewport[1], viewport[2], viewport[3]); }
+};
+
+class HostFrameState {
+public:
+    HostFrameState();
+    ~HostFrameState();
+    HostFrameState(const HostFrameState&) = delete;
+    HostFrameState& operator=(const HostFrameState&) = delete;
+
+    const HostBinding& Host() const { return host_; }
+
+private:
+    HostBinding host_;
+};
+
+}  // namespace ffglex
