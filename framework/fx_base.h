@@ -68,7 +68,10 @@ private:
     };
 
     void ReleaseFieldTargets();
+    // The frame's inputs, fixed before the first pass; false when the frame cannot run.
+    bool ReadFrameInputs(const ffgl::ProcessOpenGLStruct& frame, FrameInputs& in);
     void ReadParameters(FrameInputs& in) const;
+    void RunMainAndOutput(FrameContext& fc);
     void RunFamilies(PassFamily* const* families, size_t count, FrameContext& frame);
     void DrawMainPass(const FrameContext& frame, int width, int height);
 

@@ -52,11 +52,9 @@ void FXBase::ReadParameters(FrameInputs& in) const {
     in.ground = p.Read(p.ground, 1.0f);
 }
 
-FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
-    if (frame.numInputTextures == 0 || !frame.inputTextures || !frame.inputTextures[0]) return ffgl::kFail;
+bool FXBase::ReadFrameInputs(const ffgl::ProcessOpenGLStruct& frame, FrameInputs& in) {
+    if (frame.numInputTextures == 0 || !frame.inputTextures || !frame.inputTextures[0]) return false;
     const ffgl::TextureStruct& input = *frame.inputTextures[0];
-
-    FrameInputs in;
     in.quad = &quad_;
     in.plugin = this;
     in.now = hostTime_;
@@ -69,22 +67,26 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
     // The host's framebuffers and viewport as ProcessOpenGL read them; it
     // puts them back, with the default state, after this frame.
     in.host = frameHost_;
-    const GLint* hostViewport = in.host.viewport;
 
     // Field grid, from the plug-in viewport (not the GL viewport).
     in.grid.width = kFieldWidth;
     in.grid.height = FieldHeight(static_cast<int>(viewport_.width), static_cast<int>(viewport_.height));
-    if (!EnsureFieldTargets(in)) return ffgl::kFail;
+    if (!EnsureFieldTargets(in)) return false;
 
     // The clock steps once, here; the sizes and parameters are read once.
     in.previousDt = stepClock_.dt;
     in.dt = stepClock_.Step(in.now);
-    in.renderScale = RenderScale(hostViewport[2], hostViewport[3]);
-    in.renderWidth = RenderSide(hostViewport[2], in.renderScale);
-    in.renderHeight = RenderSide(hostViewport[3], in.renderScale);
+    in.renderScale = RenderScale(in.host.viewport[2], in.host.viewport[3]);
+    in.renderWidth = RenderSide(in.host.viewport[2], in.renderScale);
+    in.renderHeight = RenderSide(in.host.viewport[3], in.renderScale);
     ReadParameters(in);
     in.beatClockBefore = mainPass_.BeatClockBefore(barPhase_);
+    return true;
+}
 
+FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
+    FrameInputs in;
+    if (!ReadFrameInputs(frame, in)) return ffgl::kFail;
     FrameContext fc(in);
     perf_.FrameBegin();
 
@@ -100,10 +102,21 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
     // ---- hist, pre, state: effect memory, for effects that asked for it
     RunFamilies(memoryFamilies_, sizeof memoryFamilies_ / sizeof memoryFamilies_[0], fc);
 
-    // ---- main: into the destination of the first output family that has
-    // one this frame (the debris source while the debris runs, the
-    // render-scale target when the output is scaled), else straight into the
-    // host framebuffer.
+    // ---- main, then blit or debris
+    RunMainAndOutput(fc);
+
+    diag::PassTimerEndFrame();
+    perf_.FrameEnd(in.host.viewport[2], in.host.viewport[3], in.renderScale);
+    return ffgl::kSuccess;
+}
+
+// The main pass draws into the destination of the first output family that
+// has one this frame (the debris source while the debris runs, the
+// render-scale target when the output is scaled), which then writes the
+// picture into the host's framebuffer; without one, straight into the host's
+// framebuffer.
+void FXBase::RunMainAndOutput(FrameContext& fc) {
+    const FrameInputs& in = fc.in;
     diag::PassTimerBegin(diag::kMain);
     OutputFamily* output = nullptr;
     const ffglex::RenderTarget* destination = nullptr;
@@ -125,15 +138,10 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
         DrawMainPass(fc, 0, 0);
     }
 
-    // ---- blit, debris: the output family writes the picture into the host's framebuffer
     for (OutputFamily* family : outputFamilies_) {
         diag::PassTimerBegin(family->Stage());
         if (family == output) family->Run(fc);
     }
-
-    diag::PassTimerEndFrame();
-    perf_.FrameEnd(hostViewport[2], hostViewport[3], in.renderScale);
-    return ffgl::kSuccess;
 }
 
 // Each family under its stage's timer; a family the effect did not ask for
