@@ -87,67 +87,65 @@ const ffglex::RenderTarget* DebrisPasses::Destination(const FrameContext& frame)
 }
 
 void DebrisPasses::Run(FrameContext& frame) {
-    const float amount = frame.in.debris;
-    const float collide = frame.in.collide;
-    const float ground = frame.in.ground;
     const DebrisMaterial& row = kDebrisMaterials[DebrisMaterialRow(frame.in.material, autoMaterial_)];
-    // Without a motion field the update reads the mask in its place.
-    const bool useMotion = motionField_ && frame.fields.motion != 0;
-    const GLuint motion = useMotion ? frame.fields.motion : frame.fields.mask;
-    const GLuint source = source_.Target()->Texture();
-
     const float aspect = height_ < 1 ? 1.7778f : static_cast<float>(width_) / static_cast<float>(height_);
     frameCounter_ += 1u;
     clock_ = std::fmod(clock_ + frame.in.dt, 4096.0f);
-    const float seed = static_cast<float>(frameCounter_ % 9973u) * 0.61803f + 1.0f;
     const int read = index_, write = index_ ^ 1;
 
-    // Four draws of one step, each storing one state texture: they read only
-    // the read sides with the same uniforms, so they agree.
+    Update(frame, row, aspect, read, write);
+    // Tiles of the pieces spawned in this step, from the effect's output.
+    BeginPass(atlasSide_[write], atlas_);
+    atlas_.Bind(DebrisAtlasUnits::kSource, source_.Target()->Texture());
+    atlas_.Bind(DebrisAtlasUnits::kPrevious, atlasSide_[read].Texture());
+    atlas_.Bind(DebrisAtlasUnits::kS0, state_[write][0].Texture());
+    atlas_.Bind(DebrisAtlasUnits::kS2, state_[write][2].Texture());
+    atlas_.aspect.Set(aspect);
+    frame.in.quad->Draw();
+
+    index_ = write;
+    const bool binned = BinPieces(frame, row, aspect);
+    Draw(frame, row, aspect, binned);
+}
+
+// Four draws of one step, each storing one state texture: they read only the
+// read sides with the same uniforms, so they agree.
+void DebrisPasses::Update(const FrameContext& frame, const DebrisMaterial& row, float aspect, int read, int write) {
+    // Without a motion field the update reads the mask in its place.
+    const bool useMotion = motionField_ && frame.fields.motion != 0;
+    const float seed = static_cast<float>(frameCounter_ % 9973u) * 0.61803f + 1.0f;
+    using U = DebrisUpdateUnits;
     for (int stage = 0; stage < 4; ++stage) {
-        using U = DebrisUpdateUnits;
         BeginPass(state_[write][stage], update_);
-        update_.Bind(U::kSource, source);
+        update_.Bind(U::kSource, source_.Target()->Texture());
         update_.Bind(U::kS0, state_[read][0].Texture());
         update_.Bind(U::kS1, state_[read][1].Texture());
         update_.Bind(U::kS2, state_[read][2].Texture());
         update_.Bind(U::kPhysics, frame.fields.physics);
         update_.Bind(U::kField, frame.fields.mask);
-        update_.Bind(U::kMotion, motion);
+        update_.Bind(U::kMotion, useMotion ? frame.fields.motion : frame.fields.mask);
         update_.Bind(U::kS3, state_[read][3].Texture());
         update_.useMotion.Set(useMotion ? 1.0f : 0.0f);
         update_.dt.Set(frame.in.dt);
-        update_.amount.Set(amount);
+        update_.amount.Set(frame.in.debris);
         update_.inertia.Set(frame.in.inertia);
         update_.seed.Set(seed);
         update_.stage.Set(static_cast<float>(stage));
         update_.aspect.Set(aspect);
-        update_.floor.Set(ground);
-        update_.material.Set(row, collide);
+        update_.floor.Set(frame.in.ground);
+        update_.material.Set(row, frame.in.collide);
         frame.in.quad->Draw();
     }
+}
 
-    {
-        using U = DebrisAtlasUnits;
-        BeginPass(atlasSide_[write], atlas_);
-        atlas_.Bind(U::kSource, source);
-        atlas_.Bind(U::kPrevious, atlasSide_[read].Texture());
-        atlas_.Bind(U::kS0, state_[write][0].Texture());
-        atlas_.Bind(U::kS2, state_[write][2].Texture());
-        atlas_.aspect.Set(aspect);
-        frame.in.quad->Draw();
-    }
-
-    index_ = write;
-    const bool binned = BinPieces(frame, row, aspect);
-
-    // The host's framebuffer is bound again; this draw scales the render size
-    // to the host viewport and writes the complete picture.
+// Into the host's framebuffer: this draw scales the render size to the host
+// viewport and writes the complete picture.
+void DebrisPasses::Draw(const FrameContext& frame, const DebrisMaterial& row, float aspect, bool binned) {
     using U = DebrisRenderUnits;
     frame.in.host.BindFramebuffers();
     frame.in.host.RestoreViewport();
     render_.Use();
-    render_.Bind(U::kSource, source);
+    render_.Bind(U::kSource, source_.Target()->Texture());
     render_.Bind(U::kAtlas, atlasSide_[index_].Texture());
     render_.Bind(U::kS0, state_[index_][0].Texture());
     render_.Bind(U::kS1, state_[index_][1].Texture());
@@ -159,7 +157,7 @@ void DebrisPasses::Run(FrameContext& frame) {
     render_.lastDt.Set(frame.in.dt);
     render_.useBins.Set(binned ? 1.0f : 0.0f);
     render_.binCells.Set(BinCells(frame.in.host.viewport[2]), BinCells(frame.in.host.viewport[3]));
-    render_.material.Set(row, collide);
+    render_.material.Set(row, frame.in.collide);
     frame.in.quad->Draw();
 }
 

@@ -52,6 +52,8 @@ private:
     // Fills the screen-tile bins for the render; false (the render then
     // visits every piece) when their target cannot be made.
     bool BinPieces(const FrameContext& frame, const DebrisMaterial& row, float aspect);
+    void Update(const FrameContext& frame, const DebrisMaterial& row, float aspect, int read, int write);
+    void Draw(const FrameContext& frame, const DebrisMaterial& row, float aspect, bool binned);
 
     // A material row as uniforms: 22 floats and the shape; a program's
     // unused ones are -1, which GL ignores.
