@@ -9,17 +9,17 @@
 #include "tools/zyli-live/input_queue.h"
 #include "tools/zyli-live/live_options.h"
 #include "tools/zyli-live/pass_times.h"
-#include "tools/zyli-render/exit_codes.h"
-#include "tools/zyli-render/input_source.h"
-#include "tools/zyli-render/output_sink.h"
-#include "tools/zyli-render/parameter_settings.h"
-#include "tools/zyli-render/picture_files.h"
-#include "tools/zyli-render/pixels.h"
-#include "tools/zyli-render/plugin_probe.h"
-#include "tools/zyli-render/preset.h"
-#include "tools/zyli-render/same_file.h"
-#include "tools/zyli-render/sample_clip.h"
-#include "tools/zyli-render/shown_names.h"
+#include "tools/core/exit_codes.h"
+#include "tools/media/input_source.h"
+#include "tools/media/output_sink.h"
+#include "tools/core/parameter_settings.h"
+#include "tools/media/picture_files.h"
+#include "tools/media/pixels.h"
+#include "tools/core/plugin_probe.h"
+#include "tools/core/preset.h"
+#include "tools/media/same_file.h"
+#include "tools/media/sample_clip.h"
+#include "tools/core/shown_names.h"
 
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
@@ -101,15 +101,15 @@ private:
 // The input, looped: a clip starts over from its first frame when it ends.
 class LoopedInput {
 public:
-    bool Open(const zr::Options& options, zr::FrameRate* rate, std::string* error) {
+    bool Open(const tools::PlaySettings& options, tools::FrameRate* rate, std::string* error) {
         options_ = options;
-        input_ = zr::OpenInput(options_, rate, error);
+        input_ = tools::OpenInput(options_, rate, error);
         if (!input_) return false;
         rate_ = *rate;
         length_ = input_->FramesFrom(0, rate_);
         return true;
     }
-    zr::InputSource& source() { return *input_; }
+    tools::InputSource& source() { return *input_; }
     // The source keeps its own speed on the clock: frames are skipped when
     // drawing is slower than the source, and `picture` keeps the last one
     // when drawing is faster.
@@ -119,8 +119,8 @@ public:
         if (next_ > 0 && wanted < next_) return true;
         do {
             if (length_ > 0 && next_ >= length_) {
-                zr::FrameRate rate = rate_;
-                input_ = zr::OpenInput(options_, &rate, error);
+                tools::FrameRate rate = rate_;
+                input_ = tools::OpenInput(options_, &rate, error);
                 if (!input_) return false;
                 loopStart_ += double(next_) / rate_.value();
                 wanted -= next_;
@@ -133,9 +133,9 @@ public:
     bool changed() const { return !input_->still() || next_ <= 1; }
 
 private:
-    zr::Options options_;
-    std::unique_ptr<zr::InputSource> input_;
-    zr::FrameRate rate_;
+    tools::PlaySettings options_;
+    std::unique_ptr<tools::InputSource> input_;
+    tools::FrameRate rate_;
     int length_ = 0;
     long next_ = 0;
     double loopStart_ = 0;  // the clock's time at the loop's first frame
@@ -195,15 +195,15 @@ private:
     zl::PassReport passes_;  // the latest report
     int passReports_ = 0;
     std::string pluginPath_, pluginName_;
-    std::vector<zr::ParameterInfo> table_;
+    std::vector<tools::ParameterInfo> table_;
     std::vector<float> values_;  // indexed like the plug-in's parameters
     std::vector<host::ParameterValue> sent_;
     std::unique_ptr<host::Session> session_;
     LoopedInput input_;
-    zr::FrameRate rate_;
+    tools::FrameRate rate_;
     int width_ = 0, height_ = 0;
     host::Image inputPicture_, rendered_, shown_, file_;
-    std::unique_ptr<zr::OutputSink> recording_;
+    std::unique_ptr<tools::OutputSink> recording_;
     std::string recordingPath_;
     std::chrono::steady_clock::time_point recordingSince_;
     int recordingFromFrame_ = 0;
@@ -220,25 +220,25 @@ private:
 
 int LiveApp::Setup() {
     std::string error;
-    zr::Options& r = options_.render;
+    tools::PlaySettings& r = options_.play;
     if (!r.plugin.empty()) pluginPath_ = r.plugin;
-    else if (!zr::DefaultPluginPath(&pluginPath_, &error)) return Fail(zr::kExitPlugin, error);
+    else if (!tools::DefaultPluginPath(&pluginPath_, &error)) return Fail(tools::kExitPlugin, error);
     setenv("FX_DEMO_CLOCK", "1", 1);  // the effect's clock follows the time sent
 
-    zr::PluginIdentity identity;
-    std::unique_ptr<host::Plugin> probe = zr::ProbePlugin(pluginPath_, &identity, &table_, &error);
-    if (!probe) return Fail(zr::kExitPlugin, error);
+    tools::PluginIdentity identity;
+    std::unique_ptr<host::Plugin> probe = tools::ProbePlugin(pluginPath_, &identity, &table_, &error);
+    if (!probe) return Fail(tools::kExitPlugin, error);
     probe.reset();
     if (identity.type != ffgl::kEffect)
-        return Fail(zr::kExitUsage, "'" + pluginPath_ + "' is an FFGL " + identity.kind() + "; zyli-live plays effects");
+        return Fail(tools::kExitUsage, "'" + pluginPath_ + "' is an FFGL " + identity.kind() + "; zyli-live plays effects");
     pluginName_ = identity.name;
 
     for (const std::string& output : {options_.record, options_.screenshot, options_.windowShot})
-        if (!output.empty() && zr::WritesOverAnInput(output, {r.input}, &error)) return Fail(zr::kExitUsage, error);
+        if (!output.empty() && tools::WritesOverAnInput(output, {r.input}, &error)) return Fail(tools::kExitUsage, error);
     if (r.input.rfind("/dev/video", 0) == 0 && access(r.input.c_str(), R_OK) != 0)
-        return Fail(zr::kExitInput, "no camera at " + r.input + " (is it plugged in, and may this user read it?)");
-    rate_ = r.fpsGiven ? r.fps : zr::FrameRate{30, 1};
-    if (!input_.Open(r, &rate_, &error)) return Fail(zr::kExitInput, error);
+        return Fail(tools::kExitInput, "no camera at " + r.input + " (is it plugged in, and may this user read it?)");
+    rate_ = r.fpsGiven ? r.fps : tools::FrameRate{30, 1};
+    if (!input_.Open(r, &rate_, &error)) return Fail(tools::kExitInput, error);
     width_ = r.width > 0 ? r.width : input_.source().width();
     height_ = r.height > 0 ? r.height : input_.source().height();
 
@@ -247,25 +247,25 @@ int LiveApp::Setup() {
     sessionOptions.width = width_;
     sessionOptions.height = height_;
     session_ = host::Session::Create(sessionOptions, &error);
-    if (!session_) return Fail(zr::kExitPlugin, "plug-in '" + pluginPath_ + "' cannot be instantiated: " + error);
+    if (!session_) return Fail(tools::kExitPlugin, "plug-in '" + pluginPath_ + "' cannot be instantiated: " + error);
     host::ParameterNames names;
-    zr::ApplyShownNames(session_->plugin(), session_->instance(), &names, &table_);
+    tools::ApplyShownNames(session_->plugin(), session_->instance(), &names, &table_);
     problems_.Add(session_->TakeProblems());
 
     values_.assign(table_.size(), 0.0f);
-    for (const zr::ParameterInfo& p : table_)
+    for (const tools::ParameterInfo& p : table_)
         if (p.index < values_.size()) values_[p.index] = p.defaultValue;
     std::vector<std::string> assignments;
-    if (!r.preset.empty() && !zr::ReadPreset(r.preset, &assignments, &error)) return Fail(zr::kExitUsage, error);
+    if (!r.preset.empty() && !tools::ReadPreset(r.preset, &assignments, &error)) return Fail(tools::kExitUsage, error);
     assignments.insert(assignments.end(), r.settings.begin(), r.settings.end());
     for (const std::string& a : assignments)
-        if (!ApplyAssignment(a, &error)) return Fail(zr::kExitUsage, error);
-    return zr::kExitOk;
+        if (!ApplyAssignment(a, &error)) return Fail(tools::kExitUsage, error);
+    return tools::kExitOk;
 }
 
 bool LiveApp::ApplyAssignment(const std::string& assignment, std::string* error) {
-    zr::ParameterSetting setting;
-    if (!zr::ResolveSetting(table_, assignment, &setting, error)) return false;
+    tools::ParameterSetting setting;
+    if (!tools::ResolveSetting(table_, assignment, &setting, error)) return false;
     if (setting.isText || setting.index >= values_.size()) {
         *error = "'" + assignment + "': text parameters are not played live";
         return false;
@@ -286,11 +286,11 @@ bool LiveApp::RenderOne(std::string* error) {
     }
     if (ok) {
         sent_.clear();
-        for (const zr::ParameterInfo& p : table_)
+        for (const tools::ParameterInfo& p : table_)
             if (!p.isText()) sent_.push_back({p.index, values_[p.index]});
         host::FrameSettings frame;
         frame.time = time;
-        frame.bpm = options_.render.bpm;
+        frame.bpm = options_.play.bpm;
         frame.barPhase = host::BarPhase(time, frame.bpm);
         frame.parameters = sent_.data();
         frame.parameterCount = sent_.size();
@@ -306,14 +306,14 @@ bool LiveApp::RenderOne(std::string* error) {
     const host::Image* premultiplied = &rendered_;
     host::Image both, inputPanel(width_, height_);
     if (sideBySide_) {
-        zr::Resample(inputPicture_, &inputPanel);
-        zr::PlaceSideBySide(inputPanel, rendered_, &both);
+        tools::Resample(inputPicture_, &inputPanel);
+        tools::PlaceSideBySide(inputPanel, rendered_, &both);
         premultiplied = &both;
     }
-    if (options_.render.hasBackground) zr::CompositeOver(*premultiplied, options_.render.background, &file_);
-    else zr::Unpremultiply(*premultiplied, &file_);
+    if (options_.play.hasBackground) tools::CompositeOver(*premultiplied, options_.play.background, &file_);
+    else tools::Unpremultiply(*premultiplied, &file_);
     const uint8_t stage[3] = {0x10, 0x10, 0x18};
-    zr::CompositeOver(*premultiplied, options_.render.hasBackground ? options_.render.background : stage, &shown_);
+    tools::CompositeOver(*premultiplied, options_.play.hasBackground ? options_.play.background : stage, &shown_);
     // A recording lasts as long as it records, at its rate: the picture shown
     // is written as often as the time since R asks for, or not at all when
     // drawing outruns the rate. Runs on the fixed clock count drawn frames.
@@ -337,7 +337,7 @@ bool LiveApp::SaveWindow(int width, int height, const std::string& path, std::st
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, window.rgba.data());
     for (size_t i = 3; i < window.rgba.size(); i += 4) window.rgba[i] = 255;
-    return zr::WritePicture(path, zr::PictureFormat::kPng, window, error);
+    return tools::WritePicture(path, tools::PictureFormat::kPng, window, error);
 }
 
 void LiveApp::ToggleRecording() {
@@ -350,8 +350,8 @@ void LiveApp::ToggleRecording() {
     }
     recordingPath_ = options_.record.empty() ? "zyli-live-" + TimeStamp() + ".mp4" : options_.record;
     const int width = sideBySide_ ? width_ * 2 : width_;
-    if (!zr::CheckOutputName(recordingPath_, &error) ||
-        !(recording_ = zr::OpenOutput(recordingPath_, width, height_, rate_, 0, false, &error)))
+    if (!tools::CheckOutputName(recordingPath_, &error) ||
+        !(recording_ = tools::OpenOutput(recordingPath_, width, height_, rate_, 0, false, &error)))
         Complain("cannot record: " + error);
     else Say("recording to " + recordingPath_);
     recordingSince_ = std::chrono::steady_clock::now();
@@ -392,14 +392,14 @@ void LiveApp::HandleKey(const std::string& key) {
     else if (key == "s") {
         std::string error;
         const std::string path = "zyli-live-still-" + TimeStamp() + "-" + std::to_string(++stills_) + ".png";
-        if (zr::WritePicture(path, zr::PictureFormat::kPng, file_, &error)) Say("wrote " + path);
+        if (tools::WritePicture(path, tools::PictureFormat::kPng, file_, &error)) Say("wrote " + path);
         else Complain("no still: " + error);
     }
 }
 
 bool LiveApp::SavePreset(const std::string& path) {
     std::string error;
-    if (!zr::WritePreset(path, pluginName_, table_, values_, &error)) {
+    if (!tools::WritePreset(path, pluginName_, table_, values_, &error)) {
         Say(error);
         return false;
     }
@@ -410,7 +410,7 @@ bool LiveApp::SavePreset(const std::string& path) {
 bool LiveApp::LoadPreset(const std::string& path) {
     std::string error;
     std::vector<std::string> assignments;
-    bool ok = zr::ReadPreset(path, &assignments, &error);
+    bool ok = tools::ReadPreset(path, &assignments, &error);
     for (size_t i = 0; ok && i < assignments.size(); ++i) ok = ApplyAssignment(assignments[i], &error);
     Say(ok ? "loaded " + path : error);
     return ok;
@@ -429,7 +429,7 @@ void LiveApp::DrawPanel() {
     // or taller than the window.
     const ImGuiStyle& style = ImGui::GetStyle();
     float labelWidth = 0;
-    for (const zr::ParameterInfo& p : table_) labelWidth = std::max(labelWidth, ImGui::CalcTextSize(p.displayName.c_str()).x);
+    for (const tools::ParameterInfo& p : table_) labelWidth = std::max(labelWidth, ImGui::CalcTextSize(p.displayName.c_str()).x);
     const float controlWidth = 140;
     const float resetWidth = ImGui::CalcTextSize("reset").x + style.FramePadding.x * 2 + style.ItemSpacing.x;
     const float wanted = resetWidth + controlWidth + style.ItemInnerSpacing.x + labelWidth + style.WindowPadding.x * 2 +
@@ -456,9 +456,9 @@ void LiveApp::DrawPanel() {
     ImGui::Checkbox("bypass", &bypass_);
     ImGui::SameLine();
     if (ImGui::Button("reset all"))
-        for (const zr::ParameterInfo& p : table_) values_[p.index] = p.defaultValue;
+        for (const tools::ParameterInfo& p : table_) values_[p.index] = p.defaultValue;
     ImGui::Separator();
-    for (const zr::ParameterInfo& p : table_) {
+    for (const tools::ParameterInfo& p : table_) {
         if (p.isText()) continue;
         ImGui::PushID(int(p.index));
         float& value = values_[p.index];
@@ -498,10 +498,10 @@ void LiveApp::DrawPanel() {
 
 // Asked for, a run says once which controls the panel has, so a script can check them.
 void LiveApp::DescribePanel() const {
-    for (const zr::ParameterInfo& p : table_)
+    for (const tools::ParameterInfo& p : table_)
         if (!p.isText())
             std::printf("panel: %s '%s' %s\n", p.isOption() ? "list" : p.isBoolean() ? "switch" : "slider",
-                        p.displayName.c_str(), zr::RangeText(p).c_str());
+                        p.displayName.c_str(), tools::RangeText(p).c_str());
 }
 
 int LiveApp::Run() {
@@ -510,11 +510,11 @@ int LiveApp::Run() {
     const int setup = Setup();
     host::GLContext::ReleaseCurrent();
     glfwMakeContextCurrent(window_);
-    if (setup != zr::kExitOk) return setup;
+    if (setup != tools::kExitOk) return setup;
     std::vector<zl::ScriptStep> script;
     std::string error;
     if (!options_.script.empty() && !zl::ReadScript(options_.script, &script, &error))
-        return Fail(zr::kExitUsage, error);
+        return Fail(tools::kExitUsage, error);
 
     ShownTexture texture;
     using Clock = std::chrono::steady_clock;
@@ -531,17 +531,17 @@ int LiveApp::Run() {
             if (step.frame != frame_) continue;
             if (step.action == "key") HandleKey(step.argument);
             else if (step.action == "save-preset") SavePreset(step.argument);
-            else if (!ApplyAssignment(step.argument, &error)) return Fail(zr::kExitUsage, error);
+            else if (!ApplyAssignment(step.argument, &error)) return Fail(tools::kExitUsage, error);
         }
-        if (!RenderOne(&error)) return Fail(zr::kExitInput, error);
+        if (!RenderOne(&error)) return Fail(tools::kExitInput, error);
         CollectPassTimes();
         for (const zl::ScriptStep& step : script)
             if (step.frame == frame_ && step.action == "set") {
-                zr::ParameterSetting s;
-                zr::ResolveSetting(table_, step.argument, &s, &error);
+                tools::ParameterSetting s;
+                tools::ResolveSetting(table_, step.argument, &s, &error);
                 const std::optional<float> reported = session_->plugin().GetParameter(session_->instance(), s.index);
                 std::printf("frame %d: %s -> the plug-in reports %s\n", frame_, step.argument.c_str(),
-                            reported ? zr::FormatNumber(*reported).c_str() : "nothing");
+                            reported ? tools::FormatNumber(*reported).c_str() : "nothing");
             }
         texture.Upload(shown_);
 
@@ -569,7 +569,7 @@ int LiveApp::Run() {
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         const bool lastFrame = options_.frames > 0 && frame_ + 1 >= options_.frames;
         if (lastFrame && !options_.windowShot.empty() && !SaveWindow(fbWidth, fbHeight, options_.windowShot, &error))
-            return Fail(zr::kExitOutput, error);
+            return Fail(tools::kExitOutput, error);
         glfwSwapBuffers(window_);
 
         const Clock::time_point now = Clock::now();
@@ -591,10 +591,10 @@ int LiveApp::Run() {
         if (passReports_ > 0)
             std::printf("panel: pass times from %d reports, the last: %s\n", passReports_, PassText(passes_).c_str());
     }
-    int status = zr::kExitOk;
+    int status = tools::kExitOk;
     if (!options_.screenshot.empty()) {
-        if (!zr::WritePicture(options_.screenshot, zr::PictureFormatOf(options_.screenshot), file_, &error))
-            status = Fail(zr::kExitOutput, error);
+        if (!tools::WritePicture(options_.screenshot, tools::PictureFormatOf(options_.screenshot), file_, &error))
+            status = Fail(tools::kExitOutput, error);
     }
     // A recording is finished, never left half written, however the run ends.
     if (recording_) ToggleRecording();
@@ -611,14 +611,14 @@ int LiveApp::Run() {
 int main(int argc, char** argv) {
     zl::LiveOptions options;
     std::string error;
-    if (!zl::ParseLiveOptions(argc, argv, &options, &error)) return Fail(zr::kExitUsage, error + " (see --help)");
+    if (!zl::ParseLiveOptions(argc, argv, &options, &error)) return Fail(tools::kExitUsage, error + " (see --help)");
     if (options.help) {
         std::fputs(zl::LiveHelpText().c_str(), stdout);
-        return zr::kExitOk;
+        return tools::kExitOk;
     }
     if (options.version) {
         std::puts("zyli-live " ZYLI_RENDER_VERSION);
-        return zr::kExitOk;
+        return tools::kExitOk;
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -639,7 +639,7 @@ int main(int argc, char** argv) {
 
     glfwSetErrorCallback(OnGlfwError);
     if (!glfwInit())
-        return Fail(zr::kExitNoGL, "no display to open a window on (" + gGlfwError +
+        return Fail(tools::kExitNoGL, "no display to open a window on (" + gGlfwError +
                                        "); set DISPLAY, or render files with zyli-render");
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
@@ -649,7 +649,7 @@ int main(int argc, char** argv) {
     if (!window) {
         const std::string why = gGlfwError;
         glfwTerminate();
-        return Fail(zr::kExitNoGL, "the display gives no OpenGL 4.1 core context (" + why + ")");
+        return Fail(tools::kExitNoGL, "the display gives no OpenGL 4.1 core context (" + why + ")");
     }
     glfwMakeContextCurrent(window);
     glfwSwapInterval(options.frames > 0 ? 0 : 1);

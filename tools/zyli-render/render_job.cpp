@@ -2,19 +2,19 @@
 
 #include "host/gl_context.h"
 #include "host/session.h"
-#include "tools/zyli-render/exit_codes.h"
-#include "tools/zyli-render/input_source.h"
-#include "tools/zyli-render/output_sink.h"
-#include "tools/zyli-render/parameter_settings.h"
-#include "tools/zyli-render/pixels.h"
-#include "tools/zyli-render/plugin_probe.h"
-#include "tools/zyli-render/preset.h"
+#include "tools/core/exit_codes.h"
+#include "tools/media/input_source.h"
+#include "tools/media/output_sink.h"
+#include "tools/core/parameter_settings.h"
+#include "tools/media/pixels.h"
+#include "tools/core/plugin_probe.h"
+#include "tools/core/preset.h"
 #include "tools/zyli-render/progress_bar.h"
-#include "tools/zyli-render/same_file.h"
-#include "tools/zyli-render/sample_clip.h"
-#include "tools/zyli-render/shown_names.h"
+#include "tools/media/same_file.h"
+#include "tools/media/sample_clip.h"
+#include "tools/core/shown_names.h"
 
-#include "tools/zyli-render/picture_sequence.h"
+#include "tools/media/picture_sequence.h"
 
 #include <chrono>
 #include <cmath>
@@ -62,7 +62,7 @@ private:
 std::string PluginPath(const Options& options, std::string* error) {
     if (!options.plugin.empty()) return options.plugin;
     std::string path;
-    if (!DefaultPluginPath(&path, error)) return "";
+    if (!tools::DefaultPluginPath(&path, error)) return "";
     return path;
 }
 
@@ -70,7 +70,7 @@ std::string PluginPath(const Options& options, std::string* error) {
 std::string LoadPath(const std::string& path) { return path.find('/') == std::string::npos ? "./" + path : path; }
 
 // The inputs a plug-in of this kind takes, checked against the command line.
-bool CheckInputs(const Options& options, const PluginIdentity& identity, const std::string& label,
+bool CheckInputs(const Options& options, const tools::PluginIdentity& identity, const std::string& label,
                  std::string* error) {
     if (identity.type == ffgl::kSource && (!options.input.empty() || !options.input2.empty())) {
         *error = label + " is an FFGL source: it takes no input (leave out -i)";
@@ -98,19 +98,19 @@ void ChooseClock(const Options& options) {
 // Whether the length is the input's own: a video then plays to its last
 // decodable frame, whatever its length says.
 bool LengthFromInput(const Options& options) {
-    return options.frames == 0 && options.duration == 0 && !IsSinglePictureOutput(options.output);
+    return options.frames == 0 && options.duration == 0 && !tools::IsSinglePictureOutput(options.output);
 }
 
 // 0 when nothing gives a length (a source has none of its own).
-int FrameCount(const Options& options, const InputSource* input, const FrameRate& rate) {
+int FrameCount(const Options& options, const tools::InputSource* input, const tools::FrameRate& rate) {
     if (options.frames > 0) return options.frames;
     if (options.duration > 0) return std::max(1, int(std::lround(options.duration * rate.value())));
-    if (IsSinglePictureOutput(options.output)) return 1;
+    if (tools::IsSinglePictureOutput(options.output)) return 1;
     return input ? input->FramesFrom(options.start, rate) : 0;
 }
 
 // A mixer's second input, at the first one's rate and (for the sample) size.
-std::unique_ptr<InputSource> OpenSecondInput(const Options& options, const InputSource& first, const FrameRate& rate,
+std::unique_ptr<tools::InputSource> OpenSecondInput(const Options& options, const tools::InputSource& first, const tools::FrameRate& rate,
                                              std::string* error) {
     Options second = options;
     second.input = options.input2;
@@ -118,12 +118,12 @@ std::unique_ptr<InputSource> OpenSecondInput(const Options& options, const Input
     second.fpsGiven = true;
     second.width = first.width();
     second.height = first.height();
-    FrameRate unused;
-    return OpenInput(second, &unused, error);
+    tools::FrameRate unused;
+    return tools::OpenInput(second, &unused, error);
 }
 
-bool SendTextSettings(host::Session& session, const std::vector<ParameterSetting>& settings, std::string* error) {
-    for (const ParameterSetting& s : settings) {
+bool SendTextSettings(host::Session& session, const std::vector<tools::ParameterSetting>& settings, std::string* error) {
+    for (const tools::ParameterSetting& s : settings) {
         if (!s.isText) continue;
         ffgl::SetParameterStruct record{s.index, ffgl::MixedPointer(s.text.c_str())};
         if (host::IsFailure(session.plugin().CallWithPointer(ffgl::kSetParameter, &record, session.instance()))) {
@@ -139,43 +139,43 @@ bool SendTextSettings(host::Session& session, const std::vector<ParameterSetting
 RunReport RunList(const Options& options) {
     std::string error;
     const std::string path = PluginPath(options, &error);
-    if (path.empty()) return Failed(kExitPlugin, error);
+    if (path.empty()) return Failed(tools::kExitPlugin, error);
     ChooseClock(options);
-    PluginIdentity identity;
-    std::vector<ParameterInfo> table;
-    std::unique_ptr<host::Plugin> plugin = ProbePlugin(path, &identity, &table, &error);
-    if (!plugin) return Failed(kExitPlugin, error);
+    tools::PluginIdentity identity;
+    std::vector<tools::ParameterInfo> table;
+    std::unique_ptr<host::Plugin> plugin = tools::ProbePlugin(path, &identity, &table, &error);
+    if (!plugin) return Failed(tools::kExitPlugin, error);
     RunReport report;
-    if (!ReadShownNames(LoadPath(path), &table, &error))
+    if (!tools::ReadShownNames(LoadPath(path), &table, &error))
         report.warnings.push_back("display names asked without an instance (" + error + ")");
     const std::string title = identity.name + " (" + identity.uniqueId + ", FFGL " + std::to_string(identity.apiMajor) +
                               "." + std::to_string(identity.apiMinor) + " " + identity.kind() + ")";
-    std::fputs(ParameterListText(title, table).c_str(), stdout);
+    std::fputs(tools::ParameterListText(title, table).c_str(), stdout);
     std::fflush(stdout);
     return report;
 }
 
 RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* interrupted) {
     std::string error;
-    if (!CheckOutputName(options.output, &error)) return Failed(kExitUsage, error);
-    if (WritesOverAnInput(options.output, {options.input, options.input2}, &error)) return Failed(kExitUsage, error);
+    if (!tools::CheckOutputName(options.output, &error)) return Failed(tools::kExitUsage, error);
+    if (tools::WritesOverAnInput(options.output, {options.input, options.input2}, &error)) return Failed(tools::kExitUsage, error);
 
     // The plug-in first, without GL: a bad --set fails before any work.
     const std::string pluginPath = PluginPath(options, &error);
-    if (pluginPath.empty()) return Failed(kExitPlugin, error);
+    if (pluginPath.empty()) return Failed(tools::kExitPlugin, error);
     ChooseClock(options);
-    PluginIdentity identity;
-    std::vector<ParameterInfo> table;
-    std::unique_ptr<host::Plugin> probe = ProbePlugin(pluginPath, &identity, &table, &error);
-    if (!probe) return Failed(kExitPlugin, error);
-    if (!CheckInputs(options, identity, "'" + pluginPath + "'", &error)) return Failed(kExitUsage, error);
+    tools::PluginIdentity identity;
+    std::vector<tools::ParameterInfo> table;
+    std::unique_ptr<host::Plugin> probe = tools::ProbePlugin(pluginPath, &identity, &table, &error);
+    if (!probe) return Failed(tools::kExitPlugin, error);
+    if (!CheckInputs(options, identity, "'" + pluginPath + "'", &error)) return Failed(tools::kExitUsage, error);
     // Names a plug-in gives only to an instance are known once there is one:
     // a --set that matches none now is tried again then.
     std::vector<std::string> assignments;
-    if (!options.preset.empty() && !ReadPreset(options.preset, &assignments, &error)) return Failed(kExitUsage, error);
+    if (!options.preset.empty() && !tools::ReadPreset(options.preset, &assignments, &error)) return Failed(tools::kExitUsage, error);
     assignments.insert(assignments.end(), options.settings.begin(), options.settings.end());
-    std::vector<ParameterSetting> settings;
-    const bool resolved = ResolveSettings(table, assignments, &settings, &error);
+    std::vector<tools::ParameterSetting> settings;
+    const bool resolved = tools::ResolveSettings(table, assignments, &settings, &error);
 
     // A context of our own first, so "no GL" is told apart from a plug-in
     // that fails in one, and a size the driver cannot render is refused
@@ -184,7 +184,7 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
     int maxWidth = 0, maxHeight = 0;
     {
         std::unique_ptr<host::GLContext> context = host::GLContext::Create(&error);
-        if (!context) return Failed(kExitNoGL, "no OpenGL 4.1 context: " + error);
+        if (!context) return Failed(tools::kExitNoGL, "no OpenGL 4.1 context: " + error);
         renderer = context->Renderer();
         context->MaxFrameSize(&maxWidth, &maxHeight);
     }
@@ -195,24 +195,24 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
                 "limits; GL driver: " + renderer + ")";
         return true;
     };
-    if (options.width > 0 && tooLarge(options.width, options.height, "--size")) return Failed(kExitUsage, error);
+    if (options.width > 0 && tooLarge(options.width, options.height, "--size")) return Failed(tools::kExitUsage, error);
 
-    FrameRate rate = options.fpsGiven ? options.fps : FrameRate{30, 1};
-    std::unique_ptr<InputSource> input, input2;
+    tools::FrameRate rate = options.fpsGiven ? options.fps : tools::FrameRate{30, 1};
+    std::unique_ptr<tools::InputSource> input, input2;
     if (identity.type != ffgl::kSource) {
-        input = OpenInput(options, &rate, &error);
-        if (!input) return Failed(kExitInput, error);
+        input = tools::OpenInput(options, &rate, &error);
+        if (!input) return Failed(tools::kExitInput, error);
     }
     if (identity.type == ffgl::kMixer) {
         input2 = OpenSecondInput(options, *input, rate, &error);
-        if (!input2) return Failed(kExitInput, error);
+        if (!input2) return Failed(tools::kExitInput, error);
     }
-    const int width = options.width > 0 ? options.width : input ? input->width() : kSampleWidth;
-    const int height = options.height > 0 ? options.height : input ? input->height() : kSampleHeight;
-    if (tooLarge(width, height, "the input's size")) return Failed(kExitUsage, error + "; give a smaller --size");
+    const int width = options.width > 0 ? options.width : input ? input->width() : tools::kSampleWidth;
+    const int height = options.height > 0 ? options.height : input ? input->height() : tools::kSampleHeight;
+    if (tooLarge(width, height, "the input's size")) return Failed(tools::kExitUsage, error + "; give a smaller --size");
     const int total = FrameCount(options, input.get(), rate);
     if (total < 1)
-        return Failed(kExitUsage, "cannot tell how long " + (input ? input->description() : "a source's output") +
+        return Failed(tools::kExitUsage, "cannot tell how long " + (input ? input->description() : "a source's output") +
                                       " is: give --frames or --duration");
     const bool untilInputEnds = input && LengthFromInput(options) && input->decodesToItsEnd();
     host::SessionOptions sessionOptions;
@@ -221,21 +221,21 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
     sessionOptions.height = height;
     std::unique_ptr<host::Session> session = host::Session::Create(sessionOptions, &error);
     if (!session)
-        return Failed(kExitPlugin, "plug-in '" + pluginPath + "': " + error + "\n  GL driver: " + renderer);
+        return Failed(tools::kExitPlugin, "plug-in '" + pluginPath + "': " + error + "\n  GL driver: " + renderer);
     host::ParameterNames names;
-    ApplyShownNames(session->plugin(), session->instance(), &names, &table);
-    if (!resolved && !ResolveSettings(table, assignments, &settings, &error)) return Failed(kExitUsage, error);
+    tools::ApplyShownNames(session->plugin(), session->instance(), &names, &table);
+    if (!resolved && !tools::ResolveSettings(table, assignments, &settings, &error)) return Failed(tools::kExitUsage, error);
     ProblemLog problems;
     problems.Add(session->TakeProblems());
-    if (!SendTextSettings(*session, settings, &error)) return Failed(kExitPlugin, error);
+    if (!SendTextSettings(*session, settings, &error)) return Failed(tools::kExitPlugin, error);
 
     const int outputWidth = options.sideBySide ? width * 2 : width;
-    std::unique_ptr<OutputSink> output =
-        OpenOutput(options.output, outputWidth, height, rate, total, options.overwrite, &error);
-    if (!output) return Failed(kExitOutput, error);
+    std::unique_ptr<tools::OutputSink> output =
+        tools::OpenOutput(options.output, outputWidth, height, rate, total, options.overwrite, &error);
+    if (!output) return Failed(tools::kExitOutput, error);
 
     std::vector<host::ParameterValue> values;
-    for (const ParameterSetting& s : settings)
+    for (const tools::ParameterSetting& s : settings)
         if (!s.isText) values.push_back({s.index, s.value});
     host::FrameSettings frame;
     frame.bpm = options.bpm;
@@ -256,24 +256,24 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
         return Failed(code, message);
     };
     for (int i = 0; untilInputEnds || i < total; ++i) {
-        if (*interrupted) return stop(kExitInterrupted, "interrupted; no output written");
+        if (*interrupted) return stop(tools::kExitInterrupted, "interrupted; no output written");
         const double time = options.start + double(i) / rate.value();
         if (input && (i == 0 || !input->still())) {
-            if (!input->Read(i, time, &picture, &error)) return stop(kExitInput, error);
+            if (!input->Read(i, time, &picture, &error)) return stop(tools::kExitInput, error);
             if (i > 0 && untilInputEnds && input->ended()) break;
             // The effect stretches its input over the frame; a picture of
             // another shape is laid in first so it keeps its own.
-            const Placement where = PlaceInto(picture.width, picture.height, width, height, options.fit);
+            const tools::Placement where = tools::PlaceInto(picture.width, picture.height, width, height, options.fit);
             const host::Image* shown = &picture;
             if (where.x != 0 || where.y != 0 || where.width != width || where.height != height) {
-                ResampleInto(picture, where, &fitted);
+                tools::ResampleInto(picture, where, &fitted);
                 shown = &fitted;
             }
             session->SetInputPicture(*shown);
-            if (options.sideBySide) Resample(*shown, &inputPanel);
+            if (options.sideBySide) tools::Resample(*shown, &inputPanel);
         }
         if (input2 && (i == 0 || !input2->still())) {
-            if (!input2->Read(i, time, &picture2, &error)) return stop(kExitInput, error);
+            if (!input2->Read(i, time, &picture2, &error)) return stop(tools::kExitInput, error);
             session->SetSecondInputPicture(picture2);
         }
         frame.time = time;
@@ -282,7 +282,7 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
             std::string message = "plug-in '" + pluginPath + "': process frame (17) failed at frame " +
                                   std::to_string(i) + " (time " + std::to_string(time) + " s)";
             for (const std::string& p : session->TakeProblems()) message += "\n  " + p;
-            return stop(kExitPlugin, message + "\n  GL driver: " + renderer);
+            return stop(tools::kExitPlugin, message + "\n  GL driver: " + renderer);
         }
         names.Refresh(session->plugin(), session->instance());  // as a host collects events after a frame
         problems.Add(session->TakeProblems());
@@ -291,12 +291,12 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
             rendered = session->ReadOutput();
             const host::Image* premultiplied = &rendered;
             if (options.sideBySide) {
-                PlaceSideBySide(inputPanel, rendered, &sideBySide);
+                tools::PlaceSideBySide(inputPanel, rendered, &sideBySide);
                 premultiplied = &sideBySide;
             }
-            if (flatten) CompositeOver(*premultiplied, background, &file);
-            else Unpremultiply(*premultiplied, &file);
-            if (!output->Write(file, &error)) return stop(kExitOutput, error);
+            if (flatten) tools::CompositeOver(*premultiplied, background, &file);
+            else tools::Unpremultiply(*premultiplied, &file);
+            if (!output->Write(file, &error)) return stop(tools::kExitOutput, error);
         }
         done = i + 1;
         progress.Update(done);
@@ -310,11 +310,11 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
         output->Discard();
         std::string message = "plug-in '" + pluginPath + "' broke the host's GL contract (--strict):";
         for (const std::string& line : problems.Lines()) message += "\n  " + line;
-        return Failed(kExitPlugin, message);
+        return Failed(tools::kExitPlugin, message);
     }
     if (!output->Commit(&error)) {
         output->Discard();
-        return Failed(kExitOutput, error);
+        return Failed(tools::kExitOutput, error);
     }
     RunReport report;
     const std::string inputWarning = input ? input->EndWarning() : std::string();
@@ -324,7 +324,7 @@ RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* in
     std::snprintf(summary, sizeof summary, "%d frame%s, %dx%d, %.2f s at %.5g fps; rendered in %.1f s (%.1f fps)",
                   done, done == 1 ? "" : "s", outputWidth, height, done / rate.value(), rate.value(), seconds,
                   seconds > 0 ? done / seconds : 0.0);
-    const std::string written = HasSequenceField(options.output) ? options.output : LiteralName(options.output);
+    const std::string written = tools::HasSequenceField(options.output) ? options.output : tools::LiteralName(options.output);
     report.summary = "wrote '" + written + "': " + summary;
     if (!problems.empty()) {
         report.warnings.push_back("plug-in '" + pluginPath + "' raised GL errors or changed the host's GL state:");
