@@ -10,8 +10,7 @@ namespace tools {
 
 std::unique_ptr<host::Plugin> ProbePlugin(const std::string& path, PluginIdentity* identity,
                                           std::vector<ParameterInfo>* table, std::string* error) {
-    // A name without a slash would make the loader search the system folders.
-    const std::string loadPath = path.find('/') == std::string::npos ? "./" + path : path;
+    const std::string loadPath = LoadPath(path);
     const std::string label = "'" + path + "'";
     struct stat info;
     if (stat(loadPath.c_str(), &info) != 0) {
@@ -77,5 +76,14 @@ bool DefaultPluginPath(std::string* path, std::string* error) {
              "); build it (scripts/build.sh) or pass --plugin PATH";
     return false;
 }
+
+std::string ChoosePluginPath(const std::string& given, std::string* error) {
+    if (!given.empty()) return given;
+    std::string path;
+    if (!DefaultPluginPath(&path, error)) return "";
+    return path;
+}
+
+std::string LoadPath(const std::string& path) { return path.find('/') == std::string::npos ? "./" + path : path; }
 
 }  // namespace tools

@@ -31,4 +31,11 @@ std::unique_ptr<host::Plugin> ProbePlugin(const std::string& path, PluginIdentit
 // false when neither exists.
 bool DefaultPluginPath(std::string* path, std::string* error);
 
+// `given` when there is one, else the default; empty with a message when
+// there is none.
+std::string ChoosePluginPath(const std::string& given, std::string* error);
+
+// A name without a slash would make the loader search the system folders.
+std::string LoadPath(const std::string& path);
+
 }  // namespace tools

@@ -1,0 +1,61 @@
+// zyli-live's show: the effect's frames in the window, the panel over them,
+// keys and a script acting on both, until Esc, the window closes, a signal,
+// or a scripted run's last frame.
+#pragma once
+
+#include "host/image.h"
+#include "tools/core/play_settings.h"
+#include "tools/zyli-live/control_panel.h"
+#include "tools/zyli-live/full_screen.h"
+#include "tools/zyli-live/live_options.h"
+#include "tools/zyli-live/live_plugin.h"
+#include "tools/zyli-live/live_window.h"
+#include "tools/zyli-live/looped_input.h"
+#include "tools/zyli-live/pass_times.h"
+#include "tools/zyli-live/recording.h"
+#include "tools/zyli-live/status_line.h"
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace zl {
+
+class LiveApp {
+public:
+    LiveApp(LiveOptions options, LiveWindow& window, StderrPassTimes& passTimes)
+        : options_(std::move(options)), window_(window), passTimes_(passTimes) {}
+
+    // The exit status; `interrupted` turns non-zero on SIGINT or SIGTERM.
+    int Run(const volatile std::sig_atomic_t* interrupted);
+
+private:
+    int Setup(std::string* error);
+    bool RenderOne(std::string* error);
+    void LayOut();
+    bool FollowScript(const std::vector<ScriptStep>& script, std::string* error);
+    void ReportScriptedValues(const std::vector<ScriptStep>& script);
+    void HandleKey(const std::string& key);
+    void WriteStill();
+    void ToggleRecording();
+    int Finish();
+
+    LiveOptions options_;
+    LiveWindow& window_;
+    StderrPassTimes& passTimes_;
+    StatusLine status_;
+    LivePlugin plugin_;
+    ShowState show_;
+    ControlPanel panel_{plugin_, show_, status_};
+    FullScreen fullScreen_;
+    Recording recording_;
+    LoopedInput input_;
+    tools::FrameRate rate_;
+    int width_ = 0, height_ = 0;
+    host::Image inputPicture_, rendered_, shown_, file_;
+    int frame_ = 0, stills_ = 0;
+    double clock_ = 0;
+    bool quit_ = false;
+};
+
+}  // namespace zl
