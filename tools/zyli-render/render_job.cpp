@@ -89,6 +89,40 @@ bool SendTextSettings(host::Session& session, const std::vector<tools::Parameter
     return true;
 }
 
+// The plug-in as probed, before any GL; the library stays loaded while
+// this lives, as a host that scanned it keeps it.
+struct ProbedPlugin {
+    std::string path;
+    std::unique_ptr<host::Plugin> library;
+    tools::PluginIdentity identity;
+    std::vector<tools::ParameterInfo> table;
+};
+
+// The preset's and the command line's assignments, and what they resolve to.
+struct Look {
+    std::vector<std::string> assignments;
+    std::vector<tools::ParameterSetting> settings;
+    bool resolved = false;
+};
+
+// What the GL driver is and the largest frame it renders.
+struct Driver {
+    std::string renderer;
+    int maxWidth = 0, maxHeight = 0;
+};
+
+// The render's rate, sizes and length.
+struct FramePlan {
+    tools::FrameRate rate;
+    int width = 0, height = 0, outputWidth = 0, total = 0;
+    bool untilInputEnds = false;  // a video plays to its last decodable frame
+};
+
+// The pictures each frame reuses.
+struct FramePictures {
+    host::Image input, input2, fitted, rendered, inputPanel, sideBySide, file;
+};
+
 // One render, step by step; each step that fails leaves its report in
 // `failure_` and the run stops there.
 class RenderRun {
@@ -122,16 +156,16 @@ private:
 
     // The plug-in first, without GL: a bad --set fails before any work.
     bool ProbeThePlugin() {
-        pluginPath_ = tools::ChoosePluginPath(options_.plugin, &error_);
-        if (pluginPath_.empty()) return Fail(tools::kExitPlugin, error_);
+        plugin_.path = tools::ChoosePluginPath(options_.plugin, &error_);
+        if (plugin_.path.empty()) return Fail(tools::kExitPlugin, error_);
         tools::FollowSentTime(!options_.wallClock);
-        probe_ = tools::ProbePlugin(pluginPath_, &identity_, &table_, &error_);
-        if (!probe_) return Fail(tools::kExitPlugin, error_);
-        if (!CheckInputs(options_, identity_, "'" + pluginPath_ + "'", &error_)) return Fail(tools::kExitUsage, error_);
+        plugin_.library = tools::ProbePlugin(plugin_.path, &plugin_.identity, &plugin_.table, &error_);
+        if (!plugin_.library) return Fail(tools::kExitPlugin, error_);
+        if (!CheckInputs(options_, plugin_.identity, "'" + plugin_.path + "'", &error_)) return Fail(tools::kExitUsage, error_);
         // Names a plug-in gives only to an instance are known once there is
         // one: a --set that matches none now is tried again then.
-        if (!tools::CollectAssignments(options_, &assignments_, &error_)) return Fail(tools::kExitUsage, error_);
-        settingsResolved_ = tools::ResolveSettings(table_, assignments_, &settings_, &error_);
+        if (!tools::CollectAssignments(options_, &look_.assignments, &error_)) return Fail(tools::kExitUsage, error_);
+        look_.resolved = tools::ResolveSettings(plugin_.table, look_.assignments, &look_.settings, &error_);
         return true;
     }
 
@@ -141,29 +175,29 @@ private:
     bool MeasureTheDriver() {
         std::unique_ptr<host::GLContext> context = host::GLContext::Create(&error_);
         if (!context) return Fail(tools::kExitNoGL, "no OpenGL 4.1 context: " + error_);
-        renderer_ = context->Renderer();
-        context->MaxFrameSize(&maxWidth_, &maxHeight_);
+        driver_.renderer = context->Renderer();
+        context->MaxFrameSize(&driver_.maxWidth, &driver_.maxHeight);
         if (options_.width > 0 && TooLarge(options_.width, options_.height, "--size"))
             return Fail(tools::kExitUsage, error_);
         return true;
     }
 
     bool TooLarge(int w, int h, const std::string& what) {
-        if (w <= maxWidth_ && h <= maxHeight_) return false;
+        if (w <= driver_.maxWidth && h <= driver_.maxHeight) return false;
         error_ = what + " " + std::to_string(w) + "x" + std::to_string(h) +
-                 " is larger than the GL driver can render: " + "at most " + std::to_string(maxWidth_) + "x" +
-                 std::to_string(maxHeight_) + " (its texture and viewport " + "limits; GL driver: " + renderer_ + ")";
+                 " is larger than the GL driver can render: " + "at most " + std::to_string(driver_.maxWidth) + "x" +
+                 std::to_string(driver_.maxHeight) + " (its texture and viewport " + "limits; GL driver: " + driver_.renderer + ")";
         return true;
     }
 
     bool OpenInputs() {
-        rate_ = options_.fpsGiven ? options_.fps : tools::FrameRate{30, 1};
-        if (identity_.type != ffgl::kSource) {
-            input_ = tools::OpenInput(options_, &rate_, &error_);
+        plan_.rate = options_.fpsGiven ? options_.fps : tools::FrameRate{30, 1};
+        if (plugin_.identity.type != ffgl::kSource) {
+            input_ = tools::OpenInput(options_, &plan_.rate, &error_);
             if (!input_) return Fail(tools::kExitInput, error_);
         }
-        if (identity_.type == ffgl::kMixer) {
-            input2_ = OpenSecondInput(options_, *input_, rate_, &error_);
+        if (plugin_.identity.type == ffgl::kMixer) {
+            input2_ = OpenSecondInput(options_, *input_, plan_.rate, &error_);
             if (!input2_) return Fail(tools::kExitInput, error_);
         }
         return true;
@@ -171,35 +205,35 @@ private:
 
     // The frame's size and how many frames there are.
     bool ChooseFrames() {
-        width_ = options_.width > 0 ? options_.width : input_ ? input_->width() : tools::kSampleWidth;
-        height_ = options_.height > 0 ? options_.height : input_ ? input_->height() : tools::kSampleHeight;
-        if (TooLarge(width_, height_, "the input's size"))
+        plan_.width = options_.width > 0 ? options_.width : input_ ? input_->width() : tools::kSampleWidth;
+        plan_.height = options_.height > 0 ? options_.height : input_ ? input_->height() : tools::kSampleHeight;
+        if (TooLarge(plan_.width, plan_.height, "the input's size"))
             return Fail(tools::kExitUsage, error_ + "; give a smaller --size");
-        total_ = FrameCount(options_, input_.get(), rate_);
-        if (total_ < 1)
+        plan_.total = FrameCount(options_, input_.get(), plan_.rate);
+        if (plan_.total < 1)
             return Fail(tools::kExitUsage, "cannot tell how long " +
                                                (input_ ? input_->description() : "a source's output") +
                                                " is: give --frames or --duration");
-        untilInputEnds_ = input_ && LengthFromInput(options_) && input_->decodesToItsEnd();
+        plan_.untilInputEnds = input_ && LengthFromInput(options_) && input_->decodesToItsEnd();
         return true;
     }
 
     bool StartSession() {
-        session_ = tools::OpenSession(pluginPath_, width_, height_, &names_, &table_, &error_);
+        session_ = tools::OpenSession(plugin_.path, plan_.width, plan_.height, &names_, &plugin_.table, &error_);
         if (!session_)
-            return Fail(tools::kExitPlugin, "plug-in '" + pluginPath_ + "': " + error_ + "\n  GL driver: " + renderer_);
-        if (!settingsResolved_ && !tools::ResolveSettings(table_, assignments_, &settings_, &error_))
+            return Fail(tools::kExitPlugin, "plug-in '" + plugin_.path + "': " + error_ + "\n  GL driver: " + driver_.renderer);
+        if (!look_.resolved && !tools::ResolveSettings(plugin_.table, look_.assignments, &look_.settings, &error_))
             return Fail(tools::kExitUsage, error_);
         problems_.Add(session_->TakeProblems());
-        if (!SendTextSettings(*session_, settings_, &error_)) return Fail(tools::kExitPlugin, error_);
-        for (const tools::ParameterSetting& s : settings_)
+        if (!SendTextSettings(*session_, look_.settings, &error_)) return Fail(tools::kExitPlugin, error_);
+        for (const tools::ParameterSetting& s : look_.settings)
             if (!s.isText) values_.push_back({s.index, s.value});
         return true;
     }
 
     bool OpenOutputFile() {
-        outputWidth_ = options_.sideBySide ? width_ * 2 : width_;
-        output_ = tools::OpenOutput(options_.output, outputWidth_, height_, rate_, total_, options_.overwrite, &error_);
+        plan_.outputWidth = options_.sideBySide ? plan_.width * 2 : plan_.width;
+        output_ = tools::OpenOutput(options_.output, plan_.outputWidth, plan_.height, plan_.rate, plan_.total, options_.overwrite, &error_);
         if (!output_) return Fail(tools::kExitOutput, error_);
         return true;
     }
@@ -209,12 +243,12 @@ private:
         frame.bpm = options_.bpm;
         frame.parameters = values_.data();
         frame.parameterCount = values_.size();
-        fitted_ = host::Image(width_, height_);
-        inputPanel_ = host::Image(width_, height_);
+        pictures_.fitted = host::Image(plan_.width, plan_.height);
+        pictures_.inputPanel = host::Image(plan_.width, plan_.height);
         const auto started = std::chrono::steady_clock::now();
-        ProgressBar progress(total_, !options_.quiet);
-        for (int i = 0; untilInputEnds_ || i < total_; ++i) {
-            const double time = options_.start + double(i) / rate_.value();
+        ProgressBar progress(plan_.total, !options_.quiet);
+        for (int i = 0; plan_.untilInputEnds || i < plan_.total; ++i) {
+            const double time = options_.start + double(i) / plan_.rate.value();
             bool inputEnded = false;
             const bool ok = !Interrupted() && FeedInputs(i, time, &inputEnded) &&
                             (inputEnded || (RenderOne(&frame, i, time) && WriteOne(i)));
@@ -242,25 +276,25 @@ private:
     // Uploads what changed; `ended` when a video that decodes to its end has no new picture.
     bool FeedInputs(int i, double time, bool* ended) {
         if (input_ && (i == 0 || !input_->still())) {
-            if (!input_->Read(i, time, &picture_, &error_)) return Fail(tools::kExitInput, error_);
-            if (i > 0 && untilInputEnds_ && input_->ended()) {
+            if (!input_->Read(i, time, &pictures_.input, &error_)) return Fail(tools::kExitInput, error_);
+            if (i > 0 && plan_.untilInputEnds && input_->ended()) {
                 *ended = true;
                 return true;
             }
             // The effect stretches its input over the frame; a picture of
             // another shape is laid in first so it keeps its own.
-            const tools::Placement where = tools::PlaceInto(picture_.width, picture_.height, width_, height_, options_.fit);
-            const host::Image* shown = &picture_;
-            if (where.x != 0 || where.y != 0 || where.width != width_ || where.height != height_) {
-                tools::ResampleInto(picture_, where, &fitted_);
-                shown = &fitted_;
+            const tools::Placement where = tools::PlaceInto(pictures_.input.width, pictures_.input.height, plan_.width, plan_.height, options_.fit);
+            const host::Image* shown = &pictures_.input;
+            if (where.x != 0 || where.y != 0 || where.width != plan_.width || where.height != plan_.height) {
+                tools::ResampleInto(pictures_.input, where, &pictures_.fitted);
+                shown = &pictures_.fitted;
             }
             session_->SetInputPicture(*shown);
-            if (options_.sideBySide) tools::Resample(*shown, &inputPanel_);
+            if (options_.sideBySide) tools::Resample(*shown, &pictures_.inputPanel);
         }
         if (input2_ && (i == 0 || !input2_->still())) {
-            if (!input2_->Read(i, time, &picture2_, &error_)) return Fail(tools::kExitInput, error_);
-            session_->SetSecondInputPicture(picture2_);
+            if (!input2_->Read(i, time, &pictures_.input2, &error_)) return Fail(tools::kExitInput, error_);
+            session_->SetSecondInputPicture(pictures_.input2);
         }
         return true;
     }
@@ -269,10 +303,10 @@ private:
         frame->time = time;
         frame->barPhase = host::BarPhase(time, options_.bpm);
         if (!session_->RenderFrame(*frame)) {
-            std::string message = "plug-in '" + pluginPath_ + "': process frame (17) failed at frame " +
+            std::string message = "plug-in '" + plugin_.path + "': process frame (17) failed at frame " +
                                   std::to_string(i) + " (time " + std::to_string(time) + " s)";
             for (const std::string& p : session_->TakeProblems()) message += "\n  " + p;
-            return Fail(tools::kExitPlugin, message + "\n  GL driver: " + renderer_);
+            return Fail(tools::kExitPlugin, message + "\n  GL driver: " + driver_.renderer);
         }
         names_.Refresh(session_->plugin(), session_->instance());  // as a host collects events after a frame
         problems_.Add(session_->TakeProblems());
@@ -280,25 +314,25 @@ private:
     }
 
     bool WriteOne(int i) {
-        if (!output_->Wants(i, total_)) return true;
-        rendered_ = session_->ReadOutput();
-        const host::Image* premultiplied = &rendered_;
+        if (!output_->Wants(i, plan_.total)) return true;
+        pictures_.rendered = session_->ReadOutput();
+        const host::Image* premultiplied = &pictures_.rendered;
         if (options_.sideBySide) {
-            tools::PlaceSideBySide(inputPanel_, rendered_, &sideBySide_);
-            premultiplied = &sideBySide_;
+            tools::PlaceSideBySide(pictures_.inputPanel, pictures_.rendered, &pictures_.sideBySide);
+            premultiplied = &pictures_.sideBySide;
         }
         const uint8_t black[3] = {0, 0, 0};
         if (options_.hasBackground || !output_->keepsAlpha())
-            tools::CompositeOver(*premultiplied, options_.hasBackground ? options_.background : black, &file_);
-        else tools::Unpremultiply(*premultiplied, &file_);
-        if (!output_->Write(file_, &error_)) return Fail(tools::kExitOutput, error_);
+            tools::CompositeOver(*premultiplied, options_.hasBackground ? options_.background : black, &pictures_.file);
+        else tools::Unpremultiply(*premultiplied, &pictures_.file);
+        if (!output_->Write(pictures_.file, &error_)) return Fail(tools::kExitOutput, error_);
         return true;
     }
 
     RunReport Finish() {
         if (!problems_.empty() && options_.strict) {
             output_->Discard();
-            std::string message = "plug-in '" + pluginPath_ + "' broke the host's GL contract (--strict):";
+            std::string message = "plug-in '" + plugin_.path + "' broke the host's GL contract (--strict):";
             for (const std::string& line : problems_.Lines()) message += "\n  " + line;
             return Failed(tools::kExitPlugin, message);
         }
@@ -309,16 +343,16 @@ private:
         RunReport report;
         const std::string inputWarning = input_ ? input_->EndWarning() : std::string();
         if (!inputWarning.empty())
-            report.warnings.push_back(inputWarning + (untilInputEnds_ ? "; rendered those" : "; its last picture holds"));
+            report.warnings.push_back(inputWarning + (plan_.untilInputEnds ? "; rendered those" : "; its last picture holds"));
         char summary[256];
         std::snprintf(summary, sizeof summary, "%d frame%s, %dx%d, %.2f s at %.5g fps; rendered in %.1f s (%.1f fps)",
-                      done_, done_ == 1 ? "" : "s", outputWidth_, height_, done_ / rate_.value(), rate_.value(),
+                      done_, done_ == 1 ? "" : "s", plan_.outputWidth, plan_.height, done_ / plan_.rate.value(), plan_.rate.value(),
                       seconds_, seconds_ > 0 ? done_ / seconds_ : 0.0);
         const std::string written =
             tools::HasSequenceField(options_.output) ? options_.output : tools::LiteralName(options_.output);
         report.summary = "wrote '" + written + "': " + summary;
         if (!problems_.empty()) {
-            report.warnings.push_back("plug-in '" + pluginPath_ + "' raised GL errors or changed the host's GL state:");
+            report.warnings.push_back("plug-in '" + plugin_.path + "' raised GL errors or changed the host's GL state:");
             for (const std::string& line : problems_.Lines()) report.warnings.push_back("  " + line);
         }
         return report;
@@ -328,24 +362,18 @@ private:
     const volatile std::sig_atomic_t* interrupted_;
     RunReport failure_;
     std::string error_;
-    std::string pluginPath_, renderer_;
-    std::unique_ptr<host::Plugin> probe_;  // keeps the library loaded, as a host that scanned it does
-    tools::PluginIdentity identity_;
-    std::vector<tools::ParameterInfo> table_;
-    std::vector<std::string> assignments_;
-    std::vector<tools::ParameterSetting> settings_;
-    bool settingsResolved_ = false;
-    int maxWidth_ = 0, maxHeight_ = 0;
-    tools::FrameRate rate_;
+    ProbedPlugin plugin_;
+    Look look_;
+    Driver driver_;
+    FramePlan plan_;
     std::unique_ptr<tools::InputSource> input_, input2_;
-    int width_ = 0, height_ = 0, outputWidth_ = 0, total_ = 0, done_ = 0;
-    bool untilInputEnds_ = false;
     std::unique_ptr<host::Session> session_;
     host::ParameterNames names_;
     tools::ProblemCollector problems_{20};
     std::vector<host::ParameterValue> values_;
     std::unique_ptr<tools::OutputSink> output_;
-    host::Image picture_, picture2_, fitted_, rendered_, inputPanel_, sideBySide_, file_;
+    FramePictures pictures_;
+    int done_ = 0;
     double seconds_ = 0;
 };
 
