@@ -3,7 +3,6 @@
 #include "tools/core/exit_codes.h"
 #include "tools/core/parameter_table.h"
 #include "tools/media/picture_files.h"
-#include "tools/media/pixels.h"
 #include "tools/media/same_file.h"
 #include "tools/zyli-live/input_queue.h"
 
@@ -32,56 +31,32 @@ int LiveApp::Setup(std::string* error) {
         *error = "no camera at " + play.input + " (is it plugged in, and may this user read it?)";
         return tools::kExitInput;
     }
-    rate_ = play.fpsGiven ? play.fps : tools::FrameRate{30, 1};
-    if (!input_.Open(play, &rate_, error)) return tools::kExitInput;
-    width_ = play.width > 0 ? play.width : input_.source().width();
-    height_ = play.height > 0 ? play.height : input_.source().height();
-    return plugin_.Start(play, width_, height_, error);
+    if (!playback_.Open(play, error)) return tools::kExitInput;
+    return plugin_.Start(play, playback_.width(), playback_.height(), error);
 }
 
 // One frame through the plug-in in the host's own context, then laid out in the window's.
 bool LiveApp::RenderOne(std::string* error) {
     {
         HostContextScope inHost(window_.handle(), plugin_.context());
-        const double time = options_.frames > 0 ? double(frame_) / rate_.value() : clock_;
-        if (input_.changed() || !show_.paused) {
-            if (!input_.Read(time, &inputPicture_, error)) return false;
-            plugin_.SetInput(inputPicture_);
-        }
-        rendered_ = show_.bypass ? inputPicture_ : plugin_.Frame(time, options_.play.bpm);
-        plugin_.CollectProblems();
+        const double time = options_.frames > 0 ? double(frame_) / playback_.rate().value() : clock_;
+        if (!playback_.Render(plugin_, time, show_, error)) return false;
     }
-    LayOut();
-    recording_.Feed(file_, frame_, options_.frames > 0, &status_);
+    playback_.LayOut(show_);
+    recording_.Feed(playback_.file(), frame_, options_.frames > 0, &status_);
     return true;
 }
 
-// The frame as shown (over the stage colour) and as stills and recordings
-// write it, with the input beside it when asked.
-void LiveApp::LayOut() {
-    const host::Image* premultiplied = &rendered_;
-    host::Image both, inputPanel(width_, height_);
-    if (show_.sideBySide) {
-        tools::Resample(inputPicture_, &inputPanel);
-        tools::PlaceSideBySide(inputPanel, rendered_, &both);
-        premultiplied = &both;
-    }
-    const tools::PlaySettings& play = options_.play;
-    if (play.hasBackground) tools::CompositeOver(*premultiplied, play.background, &file_);
-    else tools::Unpremultiply(*premultiplied, &file_);
-    const uint8_t stage[3] = {0x10, 0x10, 0x18};
-    tools::CompositeOver(*premultiplied, play.hasBackground ? play.background : stage, &shown_);
-}
-
 void LiveApp::ToggleRecording() {
-    recording_.Toggle(options_.record, show_.sideBySide ? width_ * 2 : width_, height_, rate_, frame_, &status_);
+    const int width = show_.sideBySide ? playback_.width() * 2 : playback_.width();
+    recording_.Toggle(options_.record, width, playback_.height(), playback_.rate(), frame_, &status_);
 }
 
 void LiveApp::WriteStill() {
-    if (file_.width == 0) return status_.Say("no still: no frame shown yet");
+    if (playback_.file().width == 0) return status_.Say("no still: no frame shown yet");
     std::string error;
     const std::string path = "zyli-live-still-" + TimeStamp() + "-" + std::to_string(++stills_) + ".png";
-    if (tools::WritePicture(path, tools::PictureFormat::kPng, file_, &error)) status_.Say("wrote " + path);
+    if (tools::WritePicture(path, tools::PictureFormat::kPng, playback_.file(), &error)) status_.Say("wrote " + path);
     else status_.Complain("no still: " + error);
 }
 
@@ -142,9 +117,9 @@ int LiveApp::Run(const volatile std::sig_atomic_t* interrupted) {
         ReportScriptedValues(script);
 
         const std::vector<int> pressed = keys.FeedPanel(ImGui::GetIO().WantCaptureKeyboard);
-        window_.BeginFrame(shown_);
+        window_.BeginFrame(playback_.shown());
         if (options_.printPanel && frame_ == 0) panel_.Describe();
-        panel_.Draw(width_, height_, recording_.active());
+        panel_.Draw(playback_.width(), playback_.height(), recording_.active());
         for (int key : pressed)
             for (size_t k = 0; k < std::size(kKeys); ++k)
                 if (key == kKeys[k]) HandleKey(kKeyNames[k]);
@@ -177,7 +152,7 @@ int LiveApp::Finish() {
     int status = tools::kExitOk;
     std::string error;
     if (!options_.screenshot.empty() &&
-        !tools::WritePicture(options_.screenshot, tools::PictureFormatOf(options_.screenshot), file_, &error))
+        !tools::WritePicture(options_.screenshot, tools::PictureFormatOf(options_.screenshot), playback_.file(), &error))
         status = Fail(tools::kExitOutput, error);
     // A recording is finished, never left half written, however the run ends.
     if (recording_.active()) ToggleRecording();

@@ -3,15 +3,13 @@
 // or a scripted run's last frame.
 #pragma once
 
-#include "host/image.h"
-#include "tools/core/play_settings.h"
 #include "tools/zyli-live/control_panel.h"
 #include "tools/zyli-live/full_screen.h"
 #include "tools/zyli-live/live_options.h"
 #include "tools/zyli-live/live_plugin.h"
 #include "tools/zyli-live/live_window.h"
-#include "tools/zyli-live/looped_input.h"
 #include "tools/zyli-live/pass_times.h"
+#include "tools/zyli-live/playback.h"
 #include "tools/zyli-live/recording.h"
 #include "tools/zyli-live/status_line.h"
 
@@ -32,7 +30,6 @@ public:
 private:
     int Setup(std::string* error);
     bool RenderOne(std::string* error);
-    void LayOut();
     bool FollowScript(const std::vector<ScriptStep>& script, std::string* error);
     void ReportScriptedValues(const std::vector<ScriptStep>& script);
     void HandleKey(const std::string& key);
@@ -49,10 +46,7 @@ private:
     ControlPanel panel_{plugin_, show_, status_};
     FullScreen fullScreen_;
     Recording recording_;
-    LoopedInput input_;
-    tools::FrameRate rate_;
-    int width_ = 0, height_ = 0;
-    host::Image inputPicture_, rendered_, shown_, file_;
+    Playback playback_;
     int frame_ = 0, stills_ = 0;
     double clock_ = 0;
     bool quit_ = false;
