@@ -8,6 +8,9 @@
 #   zyli_layer_includes(<target> <PUBLIC|PRIVATE|INTERFACE> <path from the repository root>...)
 #
 # A library whose headers others include takes PUBLIC; a program PRIVATE.
+# One call per target, naming every path: a later call would replace the
+# links. A path inside another listed one is refused (its link would land in
+# the source tree through the outer one).
 function(zyli_layer_includes target scope)
   if(NOT scope MATCHES "^(PUBLIC|PRIVATE|INTERFACE)$")
     message(FATAL_ERROR "zyli_layer_includes(${target}): scope must be PUBLIC, PRIVATE or INTERFACE, not '${scope}'")
@@ -15,6 +18,12 @@ function(zyli_layer_includes target scope)
   set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
   set(wanted)
   foreach(path IN LISTS ARGN)
+    foreach(other IN LISTS ARGN)
+      string(FIND "${path}" "${other}/" at)
+      if(at EQUAL 0)
+        message(FATAL_ERROR "zyli_layer_includes(${target}): ${path} lies inside ${other}; list only ${other}")
+      endif()
+    endforeach()
     set(source ${PROJECT_SOURCE_DIR}/${path})
     if(NOT EXISTS ${source})
       message(FATAL_ERROR "zyli_layer_includes(${target}): no ${path} in the source tree")
