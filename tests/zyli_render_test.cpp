@@ -398,6 +398,14 @@ TEST_F(ZyliRender, ListShowsThePluginsOwnParameterTable) {
 
 // ---------------------------------------------------------------- other plug-ins
 
+// How many lines of `text` hold `part`.
+int LinesHolding(const std::string& text, const std::string& part) {
+    std::istringstream lines(text);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) count += line.find(part) != std::string::npos;
+    return count;
+}
+
 #if defined(ZYLI_FOREIGN_EFFECT_PATH)
 // tests/fixtures/foreign_plugin.cpp as an effect, a source and a mixer: dirty
 // upper bytes in every number, display names only for an instance, lines
@@ -497,6 +505,38 @@ TEST_F(ZyliRender, InputsMustFitThePluginKind) {
     // Quiet runs keep the plug-in's lines for a failure.
     const ProcessResult failed = Run({"--plugin", ZYLI_FOREIGN_MIXER_PATH, "-o", "out.png", "-q"});
     EXPECT_NE(failed.err.find("zyli-render: plug-in: foreign: initialising"), std::string::npos) << failed.err;
+}
+
+// A plug-in that leaves the same GL error behind every frame: each problem
+// is told once, with how often it came; a warning, or with --strict a failure
+// that writes nothing.
+TEST_F(ZyliRender, RepeatedGLProblemsAreToldOnceWithTheirCount) {
+    const std::vector<std::string> dirty = {"FOREIGN_GL_ERROR=1"};
+    const std::vector<std::string> args = {"--plugin", ZYLI_FOREIGN_EFFECT_PATH, "--size", "16x8", "--frames", "3",
+                                           "-o", "out.png"};
+    const ProcessResult warned = Run(args, dirty);
+    SCOPED_TRACE(Describe(args, warned));
+    EXPECT_EQ(warned.exitCode, 0);
+    EXPECT_EQ(LinesHolding(warned.err, "warning: plug-in '" ZYLI_FOREIGN_EFFECT_PATH "' raised GL errors"), 1);
+    EXPECT_EQ(LinesHolding(warned.err, "GL_INVALID_ENUM in glEnable"), 1);
+    EXPECT_EQ(LinesHolding(warned.err, "GL_INVALID_ENUM in glEnable(GL_NONE) (3 times)"), 1);
+    EXPECT_EQ(LinesHolding(warned.err, "glGetError: GL_INVALID_ENUM (3 times)"), 1);
+    EXPECT_EQ(access(Path("out.png").c_str(), F_OK), 0);
+
+    std::vector<std::string> strict = args;
+    strict.back() = "strict.png";
+    strict.push_back("--strict");
+    const ProcessResult failed = Run(strict, dirty);
+    SCOPED_TRACE(Describe(strict, failed));
+    EXPECT_EQ(failed.exitCode, 4);
+    EXPECT_EQ(LinesHolding(failed.err, "broke the host's GL contract (--strict):"), 1);
+    EXPECT_EQ(LinesHolding(failed.err, "GL_INVALID_ENUM in glEnable(GL_NONE) (3 times)"), 1);
+    EXPECT_NE(access(Path("strict.png").c_str(), F_OK), 0);
+
+    // A clean run of the same plug-in says nothing of the kind.
+    const ProcessResult clean = Run(strict);
+    EXPECT_EQ(clean.exitCode, 0) << Describe(strict, clean);
+    EXPECT_EQ(LinesHolding(clean.err, "GL"), 0) << clean.err;
 }
 #endif
 
@@ -1716,6 +1756,19 @@ TEST_F(ZyliLive, PassTimesFromThePluginFeedTheGraph) {
     EXPECT_NE(r.out.find("panel: pass times from 2 reports, the last: " + printed.back() + "\n"), std::string::npos)
         << r.out;
 }
+
+#if defined(ZYLI_FOREIGN_EFFECT_PATH)
+// The plug-in's GL problems go to standard error as they first come, each
+// once however many frames raise it.
+TEST_F(ZyliLive, GLProblemsAreToldOnceAsTheyCome) {
+    const std::vector<std::string> args = {"--plugin", ZYLI_FOREIGN_EFFECT_PATH, "--size", "16x8", "--frames", "4"};
+    const ProcessResult r = Live(args, {"FOREIGN_GL_ERROR=1"});
+    SCOPED_TRACE(Describe(args, r));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(LinesHolding(r.err, "zyli-live: GL problem: process frame (17): error/high from api"), 1);
+    EXPECT_EQ(LinesHolding(r.err, "zyli-live: GL problem: process frame (17): glGetError: GL_INVALID_ENUM"), 1);
+}
+#endif
 
 #endif  // ZYLI_LIVE_PATH
 

@@ -90,13 +90,13 @@ bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, s
             *error = arg + " takes " + expected + ", not '" + value + "'";
             return false;
         };
-        zr::Options& r = options->render;
+        tools::PlaySettings& r = options->play;
         if (arg == "-i" || arg == "--input") r.input = value;
         else if (arg == "--plugin") r.plugin = value;
         else if (arg == "--size") {
             if (!ParseSize(value, &r.width, &r.height)) return bad("WxH");
         } else if (arg == "--fps") {
-            if (!zr::ParseFrameRate(value, &r.fps)) return bad("a rate such as 30 or 30000/1001");
+            if (!tools::ParseFrameRate(value, &r.fps)) return bad("a rate such as 30 or 30000/1001");
             r.fpsGiven = true;
         } else if (arg == "--set") {
             if (value.find('=') == std::string::npos) return bad("NAME=VALUE");
@@ -109,8 +109,8 @@ bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, s
         else if (arg == "--monitor") {
             if (!ParseCount(value, &options->monitor)) return bad("a monitor number");
         } else if (arg == "--max-fps") {
-            zr::FrameRate cap;
-            if (!zr::ParseFrameRate(value, &cap)) return bad("a rate such as 10 or 12.5");
+            tools::FrameRate cap;
+            if (!tools::ParseFrameRate(value, &cap)) return bad("a rate such as 10 or 12.5");
             options->maxFps = cap.value();
         } else if (arg == "--frames") {
             if (!ParseCount(value, &options->frames) || options->frames < 1) return bad("a frame count");

@@ -2,7 +2,7 @@
 // a person: at a given frame, move a parameter, press a key or save a preset.
 #pragma once
 
-#include "tools/zyli-render/options.h"
+#include "tools/core/play_settings.h"
 
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@
 namespace zl {
 
 struct LiveOptions {
-    zr::Options render;       // input, plug-in, size, rate, --set, --preset, background
+    tools::PlaySettings play;  // input, plug-in, size, rate, --set, --preset, background
     int frames = 0;           // > 0: render this many frames on the fixed clock, then quit
     std::string screenshot;   // written from the last frame when the run ends
     std::string windowShot;   // the whole window, panel included, when the run ends

@@ -75,20 +75,6 @@ const OptionInfo kOptions[] = {
     {OptionId::kHelp, "help", 'h', nullptr, "print this help and exit"},
 };
 
-}  // namespace
-
-bool ParseDouble(const std::string& text, double* value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
-    *value = v;
-    return true;
-}
-
-namespace {
-
 bool ParseInt(const std::string& text, int* value) {
     if (text.empty() || text[0] == '-' || text[0] == '+') return false;
     char* end = nullptr;
@@ -177,13 +163,13 @@ bool Apply(const OptionInfo& info, const std::string& value, Options* options, s
                 return bad("WIDTHxHEIGHT between 1x1 and " + std::to_string(kMaxSide) + "x" + std::to_string(kMaxSide));
             break;
         case OptionId::kFit:
-            if (value == "letterbox") options->fit = Fit::kLetterbox;
-            else if (value == "crop") options->fit = Fit::kCrop;
-            else if (value == "stretch") options->fit = Fit::kStretch;
+            if (value == "letterbox") options->fit = tools::Fit::kLetterbox;
+            else if (value == "crop") options->fit = tools::Fit::kCrop;
+            else if (value == "stretch") options->fit = tools::Fit::kStretch;
             else return bad("letterbox, crop or stretch");
             break;
         case OptionId::kFps:
-            if (!ParseFrameRate(value, &options->fps) || options->fps.value() > 1000.0)
+            if (!tools::ParseFrameRate(value, &options->fps) || options->fps.value() > 1000.0)
                 return bad("a rate above 0 and at most 1000, like 25, 29.97 or 30000/1001");
             options->fpsGiven = true;
             break;
@@ -191,15 +177,15 @@ bool Apply(const OptionInfo& info, const std::string& value, Options* options, s
             if (!ParseInt(value, &options->frames) || options->frames < 1) return bad("a whole number of at least 1");
             break;
         case OptionId::kDuration:
-            if (!ParseDouble(value, &number) || number <= 0) return bad("seconds above 0");
+            if (!tools::ParseDouble(value, &number) || number <= 0) return bad("seconds above 0");
             options->duration = number;
             break;
         case OptionId::kStart:
-            if (!ParseDouble(value, &number) || number < 0) return bad("seconds, 0 or more");
+            if (!tools::ParseDouble(value, &number) || number < 0) return bad("seconds, 0 or more");
             options->start = number;
             break;
         case OptionId::kBpm:
-            if (!ParseDouble(value, &number) || number <= 0 || number > 1000) return bad("a tempo above 0 and at most 1000");
+            if (!tools::ParseDouble(value, &number) || number <= 0 || number > 1000) return bad("a tempo above 0 and at most 1000");
             options->bpm = float(number);
             break;
         case OptionId::kSideBySide: options->sideBySide = true; break;
@@ -218,34 +204,6 @@ bool Apply(const OptionInfo& info, const std::string& value, Options* options, s
 }
 
 }  // namespace
-
-bool ParseFrameRate(const std::string& text, FrameRate* rate) {
-    const size_t slash = text.find('/');
-    if (slash != std::string::npos) {
-        double num = 0, den = 0;
-        if (!ParseDouble(text.substr(0, slash), &num) || !ParseDouble(text.substr(slash + 1), &den)) return false;
-        if (num <= 0 || den <= 0 || num != std::floor(num) || den != std::floor(den) || num > 1e9 || den > 1e9)
-            return false;
-        *rate = FrameRate{int64_t(num), int64_t(den)};
-        return true;
-    }
-    double v = 0;
-    if (!ParseDouble(text, &v) || v <= 0 || v > 1e6) return false;
-    // 29.97, 23.976 and 59.94 are how people write the NTSC rates N*1000/1001.
-    const double ntsc = v * 1.001;
-    if (v != std::floor(v) && std::fabs(ntsc - std::round(ntsc)) < 0.001) {
-        *rate = FrameRate{int64_t(std::llround(ntsc)) * 1000, 1001};
-        return true;
-    }
-    // Other decimal rates keep three places: 12.5 becomes 25/2.
-    const int64_t thousandths = std::llround(v * 1000.0);
-    if (thousandths <= 0) return false;
-    int64_t num = thousandths, den = 1000;
-    for (int64_t d : {2, 5})
-        while (den % d == 0 && num % d == 0) num /= d, den /= d;
-    *rate = FrameRate{num, den};
-    return true;
-}
 
 bool ParseOptions(int argc, const char* const* argv, Options* options, std::string* error) {
     *options = Options();

@@ -2,24 +2,23 @@
 
 #include "host/gl_context.h"
 #include "host/session.h"
-#include "tools/zyli-render/exit_codes.h"
-#include "tools/zyli-render/input_source.h"
-#include "tools/zyli-render/output_sink.h"
-#include "tools/zyli-render/parameter_settings.h"
-#include "tools/zyli-render/pixels.h"
-#include "tools/zyli-render/plugin_probe.h"
-#include "tools/zyli-render/preset.h"
+#include "tools/core/exit_codes.h"
+#include "tools/core/parameter_settings.h"
+#include "tools/core/plugin_probe.h"
+#include "tools/core/plugin_session.h"
+#include "tools/core/problem_collector.h"
+#include "tools/core/shown_names.h"
+#include "tools/media/input_source.h"
+#include "tools/media/output_sink.h"
+#include "tools/media/picture_sequence.h"
+#include "tools/media/pixels.h"
+#include "tools/media/same_file.h"
+#include "tools/media/sample_clip.h"
 #include "tools/zyli-render/progress_bar.h"
-#include "tools/zyli-render/same_file.h"
-#include "tools/zyli-render/sample_clip.h"
-#include "tools/zyli-render/shown_names.h"
-
-#include "tools/zyli-render/picture_sequence.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 namespace zr {
@@ -32,45 +31,8 @@ RunReport Failed(int code, std::string message) {
     return report;
 }
 
-// The GL problems a run saw, each once with how often, in the order first seen.
-class ProblemLog {
-public:
-    void Add(const std::vector<std::string>& problems) {
-        for (const std::string& p : problems) {
-            bool known = false;
-            for (auto& seen : seen_)
-                if (seen.first == p) {
-                    ++seen.second;
-                    known = true;
-                    break;
-                }
-            if (!known && seen_.size() < 20) seen_.push_back({p, 1});
-        }
-    }
-    bool empty() const { return seen_.empty(); }
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        for (const auto& seen : seen_)
-            lines.push_back(seen.first + (seen.second > 1 ? " (" + std::to_string(seen.second) + " times)" : ""));
-        return lines;
-    }
-
-private:
-    std::vector<std::pair<std::string, int>> seen_;
-};
-
-std::string PluginPath(const Options& options, std::string* error) {
-    if (!options.plugin.empty()) return options.plugin;
-    std::string path;
-    if (!DefaultPluginPath(&path, error)) return "";
-    return path;
-}
-
-// A name without a slash would make the loader search the system folders.
-std::string LoadPath(const std::string& path) { return path.find('/') == std::string::npos ? "./" + path : path; }
-
 // The inputs a plug-in of this kind takes, checked against the command line.
-bool CheckInputs(const Options& options, const PluginIdentity& identity, const std::string& label,
+bool CheckInputs(const Options& options, const tools::PluginIdentity& identity, const std::string& label,
                  std::string* error) {
     if (identity.type == ffgl::kSource && (!options.input.empty() || !options.input2.empty())) {
         *error = label + " is an FFGL source: it takes no input (leave out -i)";
@@ -88,29 +50,22 @@ bool CheckInputs(const Options& options, const PluginIdentity& identity, const s
     return true;
 }
 
-// Renders are repeatable when the effect's clock follows the time we send;
-// the plug-in reads the variable once, so it is set before it is loaded.
-void ChooseClock(const Options& options) {
-    if (options.wallClock) unsetenv("FX_DEMO_CLOCK");
-    else setenv("FX_DEMO_CLOCK", "1", 1);
-}
-
 // Whether the length is the input's own: a video then plays to its last
 // decodable frame, whatever its length says.
 bool LengthFromInput(const Options& options) {
-    return options.frames == 0 && options.duration == 0 && !IsSinglePictureOutput(options.output);
+    return options.frames == 0 && options.duration == 0 && !tools::IsSinglePictureOutput(options.output);
 }
 
 // 0 when nothing gives a length (a source has none of its own).
-int FrameCount(const Options& options, const InputSource* input, const FrameRate& rate) {
+int FrameCount(const Options& options, const tools::InputSource* input, const tools::FrameRate& rate) {
     if (options.frames > 0) return options.frames;
     if (options.duration > 0) return std::max(1, int(std::lround(options.duration * rate.value())));
-    if (IsSinglePictureOutput(options.output)) return 1;
+    if (tools::IsSinglePictureOutput(options.output)) return 1;
     return input ? input->FramesFrom(options.start, rate) : 0;
 }
 
 // A mixer's second input, at the first one's rate and (for the sample) size.
-std::unique_ptr<InputSource> OpenSecondInput(const Options& options, const InputSource& first, const FrameRate& rate,
+std::unique_ptr<tools::InputSource> OpenSecondInput(const Options& options, const tools::InputSource& first, const tools::FrameRate& rate,
                                              std::string* error) {
     Options second = options;
     second.input = options.input2;
@@ -118,12 +73,12 @@ std::unique_ptr<InputSource> OpenSecondInput(const Options& options, const Input
     second.fpsGiven = true;
     second.width = first.width();
     second.height = first.height();
-    FrameRate unused;
-    return OpenInput(second, &unused, error);
+    tools::FrameRate unused;
+    return tools::OpenInput(second, &unused, error);
 }
 
-bool SendTextSettings(host::Session& session, const std::vector<ParameterSetting>& settings, std::string* error) {
-    for (const ParameterSetting& s : settings) {
+bool SendTextSettings(host::Session& session, const std::vector<tools::ParameterSetting>& settings, std::string* error) {
+    for (const tools::ParameterSetting& s : settings) {
         if (!s.isText) continue;
         ffgl::SetParameterStruct record{s.index, ffgl::MixedPointer(s.text.c_str())};
         if (host::IsFailure(session.plugin().CallWithPointer(ffgl::kSetParameter, &record, session.instance()))) {
@@ -134,203 +89,317 @@ bool SendTextSettings(host::Session& session, const std::vector<ParameterSetting
     return true;
 }
 
+// The plug-in as probed, before any GL; the library stays loaded while
+// this lives, as a host that scanned it keeps it.
+struct ProbedPlugin {
+    std::string path;
+    std::unique_ptr<host::Plugin> library;
+    tools::PluginIdentity identity;
+    std::vector<tools::ParameterInfo> table;
+};
+
+// The preset's and the command line's assignments, and what they resolve to.
+struct Look {
+    std::vector<std::string> assignments;
+    std::vector<tools::ParameterSetting> settings;
+    bool resolved = false;
+};
+
+// What the GL driver is and the largest frame it renders.
+struct Driver {
+    std::string renderer;
+    int maxWidth = 0, maxHeight = 0;
+};
+
+// The render's rate, sizes and length.
+struct FramePlan {
+    tools::FrameRate rate;
+    int width = 0, height = 0, outputWidth = 0, total = 0;
+    bool untilInputEnds = false;  // a video plays to its last decodable frame
+};
+
+// The pictures each frame reuses.
+struct FramePictures {
+    host::Image input, input2, fitted, rendered, inputPanel, sideBySide, file;
+};
+
+// One render, step by step; each step that fails leaves its report in
+// `failure_` and the run stops there.
+class RenderRun {
+public:
+    RenderRun(const Options& options, const volatile std::sig_atomic_t* interrupted)
+        : options_(options), interrupted_(interrupted) {}
+
+    RunReport Run() {
+        if (!CheckOutputName() || !ProbeThePlugin() || !MeasureTheDriver() || !OpenInputs() || !ChooseFrames() ||
+            !StartSession() || !OpenOutputFile())
+            return failure_;
+        if (!RenderFrames()) {
+            output_->Discard();
+            return failure_;
+        }
+        return Finish();
+    }
+
+private:
+    bool Fail(int code, std::string message) {
+        failure_ = Failed(code, std::move(message));
+        return false;
+    }
+
+    bool CheckOutputName() {
+        if (!tools::CheckOutputName(options_.output, &error_) ||
+            tools::WritesOverAnInput(options_.output, {options_.input, options_.input2}, &error_))
+            return Fail(tools::kExitUsage, error_);
+        return true;
+    }
+
+    // The plug-in first, without GL: a bad --set fails before any work.
+    bool ProbeThePlugin() {
+        plugin_.path = tools::ChoosePluginPath(options_.plugin, &error_);
+        if (plugin_.path.empty()) return Fail(tools::kExitPlugin, error_);
+        tools::FollowSentTime(!options_.wallClock);
+        plugin_.library = tools::ProbePlugin(plugin_.path, &plugin_.identity, &plugin_.table, &error_);
+        if (!plugin_.library) return Fail(tools::kExitPlugin, error_);
+        if (!CheckInputs(options_, plugin_.identity, "'" + plugin_.path + "'", &error_)) return Fail(tools::kExitUsage, error_);
+        // Names a plug-in gives only to an instance are known once there is
+        // one: a --set that matches none now is tried again then.
+        if (!tools::CollectAssignments(options_, &look_.assignments, &error_)) return Fail(tools::kExitUsage, error_);
+        look_.resolved = tools::ResolveSettings(plugin_.table, look_.assignments, &look_.settings, &error_);
+        return true;
+    }
+
+    // A context of our own first, so "no GL" is told apart from a plug-in
+    // that fails in one, and a size the driver cannot render is refused
+    // before anything that large is drawn or read.
+    bool MeasureTheDriver() {
+        std::unique_ptr<host::GLContext> context = host::GLContext::Create(&error_);
+        if (!context) return Fail(tools::kExitNoGL, "no OpenGL 4.1 context: " + error_);
+        driver_.renderer = context->Renderer();
+        context->MaxFrameSize(&driver_.maxWidth, &driver_.maxHeight);
+        if (options_.width > 0 && TooLarge(options_.width, options_.height, "--size"))
+            return Fail(tools::kExitUsage, error_);
+        return true;
+    }
+
+    bool TooLarge(int w, int h, const std::string& what) {
+        if (w <= driver_.maxWidth && h <= driver_.maxHeight) return false;
+        error_ = what + " " + std::to_string(w) + "x" + std::to_string(h) +
+                 " is larger than the GL driver can render: " + "at most " + std::to_string(driver_.maxWidth) + "x" +
+                 std::to_string(driver_.maxHeight) + " (its texture and viewport " + "limits; GL driver: " + driver_.renderer + ")";
+        return true;
+    }
+
+    bool OpenInputs() {
+        plan_.rate = options_.fpsGiven ? options_.fps : tools::FrameRate{30, 1};
+        if (plugin_.identity.type != ffgl::kSource) {
+            input_ = tools::OpenInput(options_, &plan_.rate, &error_);
+            if (!input_) return Fail(tools::kExitInput, error_);
+        }
+        if (plugin_.identity.type == ffgl::kMixer) {
+            input2_ = OpenSecondInput(options_, *input_, plan_.rate, &error_);
+            if (!input2_) return Fail(tools::kExitInput, error_);
+        }
+        return true;
+    }
+
+    // The frame's size and how many frames there are.
+    bool ChooseFrames() {
+        plan_.width = options_.width > 0 ? options_.width : input_ ? input_->width() : tools::kSampleWidth;
+        plan_.height = options_.height > 0 ? options_.height : input_ ? input_->height() : tools::kSampleHeight;
+        if (TooLarge(plan_.width, plan_.height, "the input's size"))
+            return Fail(tools::kExitUsage, error_ + "; give a smaller --size");
+        plan_.total = FrameCount(options_, input_.get(), plan_.rate);
+        if (plan_.total < 1)
+            return Fail(tools::kExitUsage, "cannot tell how long " +
+                                               (input_ ? input_->description() : "a source's output") +
+                                               " is: give --frames or --duration");
+        plan_.untilInputEnds = input_ && LengthFromInput(options_) && input_->decodesToItsEnd();
+        return true;
+    }
+
+    bool StartSession() {
+        session_ = tools::OpenSession(plugin_.path, plan_.width, plan_.height, &names_, &plugin_.table, &error_);
+        if (!session_)
+            return Fail(tools::kExitPlugin, "plug-in '" + plugin_.path + "': " + error_ + "\n  GL driver: " + driver_.renderer);
+        if (!look_.resolved && !tools::ResolveSettings(plugin_.table, look_.assignments, &look_.settings, &error_))
+            return Fail(tools::kExitUsage, error_);
+        problems_.Add(session_->TakeProblems());
+        if (!SendTextSettings(*session_, look_.settings, &error_)) return Fail(tools::kExitPlugin, error_);
+        for (const tools::ParameterSetting& s : look_.settings)
+            if (!s.isText) values_.push_back({s.index, s.value});
+        return true;
+    }
+
+    bool OpenOutputFile() {
+        plan_.outputWidth = options_.sideBySide ? plan_.width * 2 : plan_.width;
+        output_ = tools::OpenOutput(options_.output, plan_.outputWidth, plan_.height, plan_.rate, plan_.total, options_.overwrite, &error_);
+        if (!output_) return Fail(tools::kExitOutput, error_);
+        return true;
+    }
+
+    bool RenderFrames() {
+        host::FrameSettings frame;
+        frame.bpm = options_.bpm;
+        frame.parameters = values_.data();
+        frame.parameterCount = values_.size();
+        pictures_.fitted = host::Image(plan_.width, plan_.height);
+        pictures_.inputPanel = host::Image(plan_.width, plan_.height);
+        const auto started = std::chrono::steady_clock::now();
+        ProgressBar progress(plan_.total, !options_.quiet);
+        for (int i = 0; plan_.untilInputEnds || i < plan_.total; ++i) {
+            const double time = options_.start + double(i) / plan_.rate.value();
+            bool inputEnded = false;
+            const bool ok = !Interrupted() && FeedInputs(i, time, &inputEnded) &&
+                            (inputEnded || (RenderOne(&frame, i, time) && WriteOne(i)));
+            if (!ok) {
+                progress.Finish();  // the message goes on a line of its own
+                return false;
+            }
+            if (inputEnded) break;
+            done_ = i + 1;
+            progress.Update(done_);
+        }
+        progress.Finish();
+        seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        session_->Close();
+        problems_.Add(session_->TakeProblems());
+        return true;
+    }
+
+    bool Interrupted() {
+        if (!*interrupted_) return false;
+        Fail(tools::kExitInterrupted, "interrupted; no output written");
+        return true;
+    }
+
+    // Uploads what changed; `ended` when a video that decodes to its end has no new picture.
+    bool FeedInputs(int i, double time, bool* ended) {
+        if (input_ && (i == 0 || !input_->still())) {
+            if (!input_->Read(i, time, &pictures_.input, &error_)) return Fail(tools::kExitInput, error_);
+            if (i > 0 && plan_.untilInputEnds && input_->ended()) {
+                *ended = true;
+                return true;
+            }
+            // The effect stretches its input over the frame; a picture of
+            // another shape is laid in first so it keeps its own.
+            const tools::Placement where = tools::PlaceInto(pictures_.input.width, pictures_.input.height, plan_.width, plan_.height, options_.fit);
+            const host::Image* shown = &pictures_.input;
+            if (where.x != 0 || where.y != 0 || where.width != plan_.width || where.height != plan_.height) {
+                tools::ResampleInto(pictures_.input, where, &pictures_.fitted);
+                shown = &pictures_.fitted;
+            }
+            session_->SetInputPicture(*shown);
+            if (options_.sideBySide) tools::Resample(*shown, &pictures_.inputPanel);
+        }
+        if (input2_ && (i == 0 || !input2_->still())) {
+            if (!input2_->Read(i, time, &pictures_.input2, &error_)) return Fail(tools::kExitInput, error_);
+            session_->SetSecondInputPicture(pictures_.input2);
+        }
+        return true;
+    }
+
+    bool RenderOne(host::FrameSettings* frame, int i, double time) {
+        frame->time = time;
+        frame->barPhase = host::BarPhase(time, options_.bpm);
+        if (!session_->RenderFrame(*frame)) {
+            std::string message = "plug-in '" + plugin_.path + "': process frame (17) failed at frame " +
+                                  std::to_string(i) + " (time " + std::to_string(time) + " s)";
+            for (const std::string& p : session_->TakeProblems()) message += "\n  " + p;
+            return Fail(tools::kExitPlugin, message + "\n  GL driver: " + driver_.renderer);
+        }
+        names_.Refresh(session_->plugin(), session_->instance());  // as a host collects events after a frame
+        problems_.Add(session_->TakeProblems());
+        return true;
+    }
+
+    bool WriteOne(int i) {
+        if (!output_->Wants(i, plan_.total)) return true;
+        pictures_.rendered = session_->ReadOutput();
+        const host::Image* premultiplied = &pictures_.rendered;
+        if (options_.sideBySide) {
+            tools::PlaceSideBySide(pictures_.inputPanel, pictures_.rendered, &pictures_.sideBySide);
+            premultiplied = &pictures_.sideBySide;
+        }
+        const uint8_t black[3] = {0, 0, 0};
+        if (options_.hasBackground || !output_->keepsAlpha())
+            tools::CompositeOver(*premultiplied, options_.hasBackground ? options_.background : black, &pictures_.file);
+        else tools::Unpremultiply(*premultiplied, &pictures_.file);
+        if (!output_->Write(pictures_.file, &error_)) return Fail(tools::kExitOutput, error_);
+        return true;
+    }
+
+    RunReport Finish() {
+        if (!problems_.empty() && options_.strict) {
+            output_->Discard();
+            std::string message = "plug-in '" + plugin_.path + "' broke the host's GL contract (--strict):";
+            for (const std::string& line : problems_.Lines()) message += "\n  " + line;
+            return Failed(tools::kExitPlugin, message);
+        }
+        if (!output_->Commit(&error_)) {
+            output_->Discard();
+            return Failed(tools::kExitOutput, error_);
+        }
+        RunReport report;
+        const std::string inputWarning = input_ ? input_->EndWarning() : std::string();
+        if (!inputWarning.empty())
+            report.warnings.push_back(inputWarning + (plan_.untilInputEnds ? "; rendered those" : "; its last picture holds"));
+        char summary[256];
+        std::snprintf(summary, sizeof summary, "%d frame%s, %dx%d, %.2f s at %.5g fps; rendered in %.1f s (%.1f fps)",
+                      done_, done_ == 1 ? "" : "s", plan_.outputWidth, plan_.height, done_ / plan_.rate.value(), plan_.rate.value(),
+                      seconds_, seconds_ > 0 ? done_ / seconds_ : 0.0);
+        const std::string written =
+            tools::HasSequenceField(options_.output) ? options_.output : tools::LiteralName(options_.output);
+        report.summary = "wrote '" + written + "': " + summary;
+        if (!problems_.empty()) {
+            report.warnings.push_back("plug-in '" + plugin_.path + "' raised GL errors or changed the host's GL state:");
+            for (const std::string& line : problems_.Lines()) report.warnings.push_back("  " + line);
+        }
+        return report;
+    }
+
+    const Options& options_;
+    const volatile std::sig_atomic_t* interrupted_;
+    RunReport failure_;
+    std::string error_;
+    ProbedPlugin plugin_;
+    Look look_;
+    Driver driver_;
+    FramePlan plan_;
+    std::unique_ptr<tools::InputSource> input_, input2_;
+    std::unique_ptr<host::Session> session_;
+    host::ParameterNames names_;
+    tools::ProblemCollector problems_{20};
+    std::vector<host::ParameterValue> values_;
+    std::unique_ptr<tools::OutputSink> output_;
+    FramePictures pictures_;
+    int done_ = 0;
+    double seconds_ = 0;
+};
+
 }  // namespace
 
 RunReport RunList(const Options& options) {
     std::string error;
-    const std::string path = PluginPath(options, &error);
-    if (path.empty()) return Failed(kExitPlugin, error);
-    ChooseClock(options);
-    PluginIdentity identity;
-    std::vector<ParameterInfo> table;
-    std::unique_ptr<host::Plugin> plugin = ProbePlugin(path, &identity, &table, &error);
-    if (!plugin) return Failed(kExitPlugin, error);
+    const std::string path = tools::ChoosePluginPath(options.plugin, &error);
+    if (path.empty()) return Failed(tools::kExitPlugin, error);
+    tools::FollowSentTime(!options.wallClock);
+    tools::PluginIdentity identity;
+    std::vector<tools::ParameterInfo> table;
+    std::unique_ptr<host::Plugin> plugin = tools::ProbePlugin(path, &identity, &table, &error);
+    if (!plugin) return Failed(tools::kExitPlugin, error);
     RunReport report;
-    if (!ReadShownNames(LoadPath(path), &table, &error))
+    if (!tools::ReadShownNames(tools::LoadPath(path), &table, &error))
         report.warnings.push_back("display names asked without an instance (" + error + ")");
     const std::string title = identity.name + " (" + identity.uniqueId + ", FFGL " + std::to_string(identity.apiMajor) +
                               "." + std::to_string(identity.apiMinor) + " " + identity.kind() + ")";
-    std::fputs(ParameterListText(title, table).c_str(), stdout);
+    std::fputs(tools::ParameterListText(title, table).c_str(), stdout);
     std::fflush(stdout);
     return report;
 }
 
 RunReport RunRender(const Options& options, const volatile std::sig_atomic_t* interrupted) {
-    std::string error;
-    if (!CheckOutputName(options.output, &error)) return Failed(kExitUsage, error);
-    if (WritesOverAnInput(options.output, {options.input, options.input2}, &error)) return Failed(kExitUsage, error);
-
-    // The plug-in first, without GL: a bad --set fails before any work.
-    const std::string pluginPath = PluginPath(options, &error);
-    if (pluginPath.empty()) return Failed(kExitPlugin, error);
-    ChooseClock(options);
-    PluginIdentity identity;
-    std::vector<ParameterInfo> table;
-    std::unique_ptr<host::Plugin> probe = ProbePlugin(pluginPath, &identity, &table, &error);
-    if (!probe) return Failed(kExitPlugin, error);
-    if (!CheckInputs(options, identity, "'" + pluginPath + "'", &error)) return Failed(kExitUsage, error);
-    // Names a plug-in gives only to an instance are known once there is one:
-    // a --set that matches none now is tried again then.
-    std::vector<std::string> assignments;
-    if (!options.preset.empty() && !ReadPreset(options.preset, &assignments, &error)) return Failed(kExitUsage, error);
-    assignments.insert(assignments.end(), options.settings.begin(), options.settings.end());
-    std::vector<ParameterSetting> settings;
-    const bool resolved = ResolveSettings(table, assignments, &settings, &error);
-
-    // A context of our own first, so "no GL" is told apart from a plug-in
-    // that fails in one, and a size the driver cannot render is refused
-    // before anything that large is drawn or read.
-    std::string renderer;
-    int maxWidth = 0, maxHeight = 0;
-    {
-        std::unique_ptr<host::GLContext> context = host::GLContext::Create(&error);
-        if (!context) return Failed(kExitNoGL, "no OpenGL 4.1 context: " + error);
-        renderer = context->Renderer();
-        context->MaxFrameSize(&maxWidth, &maxHeight);
-    }
-    auto tooLarge = [&](int w, int h, const std::string& what) {
-        if (w <= maxWidth && h <= maxHeight) return false;
-        error = what + " " + std::to_string(w) + "x" + std::to_string(h) + " is larger than the GL driver can render: " +
-                "at most " + std::to_string(maxWidth) + "x" + std::to_string(maxHeight) + " (its texture and viewport " +
-                "limits; GL driver: " + renderer + ")";
-        return true;
-    };
-    if (options.width > 0 && tooLarge(options.width, options.height, "--size")) return Failed(kExitUsage, error);
-
-    FrameRate rate = options.fpsGiven ? options.fps : FrameRate{30, 1};
-    std::unique_ptr<InputSource> input, input2;
-    if (identity.type != ffgl::kSource) {
-        input = OpenInput(options, &rate, &error);
-        if (!input) return Failed(kExitInput, error);
-    }
-    if (identity.type == ffgl::kMixer) {
-        input2 = OpenSecondInput(options, *input, rate, &error);
-        if (!input2) return Failed(kExitInput, error);
-    }
-    const int width = options.width > 0 ? options.width : input ? input->width() : kSampleWidth;
-    const int height = options.height > 0 ? options.height : input ? input->height() : kSampleHeight;
-    if (tooLarge(width, height, "the input's size")) return Failed(kExitUsage, error + "; give a smaller --size");
-    const int total = FrameCount(options, input.get(), rate);
-    if (total < 1)
-        return Failed(kExitUsage, "cannot tell how long " + (input ? input->description() : "a source's output") +
-                                      " is: give --frames or --duration");
-    const bool untilInputEnds = input && LengthFromInput(options) && input->decodesToItsEnd();
-    host::SessionOptions sessionOptions;
-    sessionOptions.pluginPath = LoadPath(pluginPath);
-    sessionOptions.width = width;
-    sessionOptions.height = height;
-    std::unique_ptr<host::Session> session = host::Session::Create(sessionOptions, &error);
-    if (!session)
-        return Failed(kExitPlugin, "plug-in '" + pluginPath + "': " + error + "\n  GL driver: " + renderer);
-    host::ParameterNames names;
-    ApplyShownNames(session->plugin(), session->instance(), &names, &table);
-    if (!resolved && !ResolveSettings(table, assignments, &settings, &error)) return Failed(kExitUsage, error);
-    ProblemLog problems;
-    problems.Add(session->TakeProblems());
-    if (!SendTextSettings(*session, settings, &error)) return Failed(kExitPlugin, error);
-
-    const int outputWidth = options.sideBySide ? width * 2 : width;
-    std::unique_ptr<OutputSink> output =
-        OpenOutput(options.output, outputWidth, height, rate, total, options.overwrite, &error);
-    if (!output) return Failed(kExitOutput, error);
-
-    std::vector<host::ParameterValue> values;
-    for (const ParameterSetting& s : settings)
-        if (!s.isText) values.push_back({s.index, s.value});
-    host::FrameSettings frame;
-    frame.bpm = options.bpm;
-    frame.parameters = values.data();
-    frame.parameterCount = values.size();
-
-    const uint8_t black[3] = {0, 0, 0};
-    const uint8_t* background = options.hasBackground ? options.background : black;
-    const bool flatten = options.hasBackground || !output->keepsAlpha();
-    host::Image picture, picture2, fitted(width, height), rendered, inputPanel(width, height), sideBySide, file;
-    const auto started = std::chrono::steady_clock::now();
-    int done = 0;
-
-    ProgressBar progress(total, !options.quiet);
-    auto stop = [&](int code, const std::string& message) {
-        progress.Finish();  // the message goes on a line of its own
-        output->Discard();
-        return Failed(code, message);
-    };
-    for (int i = 0; untilInputEnds || i < total; ++i) {
-        if (*interrupted) return stop(kExitInterrupted, "interrupted; no output written");
-        const double time = options.start + double(i) / rate.value();
-        if (input && (i == 0 || !input->still())) {
-            if (!input->Read(i, time, &picture, &error)) return stop(kExitInput, error);
-            if (i > 0 && untilInputEnds && input->ended()) break;
-            // The effect stretches its input over the frame; a picture of
-            // another shape is laid in first so it keeps its own.
-            const Placement where = PlaceInto(picture.width, picture.height, width, height, options.fit);
-            const host::Image* shown = &picture;
-            if (where.x != 0 || where.y != 0 || where.width != width || where.height != height) {
-                ResampleInto(picture, where, &fitted);
-                shown = &fitted;
-            }
-            session->SetInputPicture(*shown);
-            if (options.sideBySide) Resample(*shown, &inputPanel);
-        }
-        if (input2 && (i == 0 || !input2->still())) {
-            if (!input2->Read(i, time, &picture2, &error)) return stop(kExitInput, error);
-            session->SetSecondInputPicture(picture2);
-        }
-        frame.time = time;
-        frame.barPhase = host::BarPhase(time, options.bpm);
-        if (!session->RenderFrame(frame)) {
-            std::string message = "plug-in '" + pluginPath + "': process frame (17) failed at frame " +
-                                  std::to_string(i) + " (time " + std::to_string(time) + " s)";
-            for (const std::string& p : session->TakeProblems()) message += "\n  " + p;
-            return stop(kExitPlugin, message + "\n  GL driver: " + renderer);
-        }
-        names.Refresh(session->plugin(), session->instance());  // as a host collects events after a frame
-        problems.Add(session->TakeProblems());
-
-        if (output->Wants(i, total)) {
-            rendered = session->ReadOutput();
-            const host::Image* premultiplied = &rendered;
-            if (options.sideBySide) {
-                PlaceSideBySide(inputPanel, rendered, &sideBySide);
-                premultiplied = &sideBySide;
-            }
-            if (flatten) CompositeOver(*premultiplied, background, &file);
-            else Unpremultiply(*premultiplied, &file);
-            if (!output->Write(file, &error)) return stop(kExitOutput, error);
-        }
-        done = i + 1;
-        progress.Update(done);
-    }
-    progress.Finish();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    session->Close();
-    problems.Add(session->TakeProblems());
-
-    if (!problems.empty() && options.strict) {
-        output->Discard();
-        std::string message = "plug-in '" + pluginPath + "' broke the host's GL contract (--strict):";
-        for (const std::string& line : problems.Lines()) message += "\n  " + line;
-        return Failed(kExitPlugin, message);
-    }
-    if (!output->Commit(&error)) {
-        output->Discard();
-        return Failed(kExitOutput, error);
-    }
-    RunReport report;
-    const std::string inputWarning = input ? input->EndWarning() : std::string();
-    if (!inputWarning.empty())
-        report.warnings.push_back(inputWarning + (untilInputEnds ? "; rendered those" : "; its last picture holds"));
-    char summary[256];
-    std::snprintf(summary, sizeof summary, "%d frame%s, %dx%d, %.2f s at %.5g fps; rendered in %.1f s (%.1f fps)",
-                  done, done == 1 ? "" : "s", outputWidth, height, done / rate.value(), rate.value(), seconds,
-                  seconds > 0 ? done / seconds : 0.0);
-    const std::string written = HasSequenceField(options.output) ? options.output : LiteralName(options.output);
-    report.summary = "wrote '" + written + "': " + summary;
-    if (!problems.empty()) {
-        report.warnings.push_back("plug-in '" + pluginPath + "' raised GL errors or changed the host's GL state:");
-        for (const std::string& line : problems.Lines()) report.warnings.push_back("  " + line);
-    }
-    return report;
+    return RenderRun(options, interrupted).Run();
 }
 
 }  // namespace zr

@@ -1,0 +1,241 @@
+#include "tools/media/input_source.h"
+
+#include "tools/media/picture_files.h"
+#include "tools/media/picture_sequence.h"
+#include "tools/media/pixels.h"
+#include "tools/media/sample_clip.h"
+#include "tools/media/video_probe.h"
+#include "tools/media/video_reader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace tools {
+namespace {
+
+int FramesIn(double seconds, const FrameRate& rate) {
+    return std::max(0, int(std::lround(seconds * rate.value())));
+}
+
+class SampleSource : public InputSource {
+public:
+    SampleSource(int width, int height) : straight_(width, height) {
+        width_ = width;
+        height_ = height;
+        description_ = "the bundled sample";
+    }
+    int FramesFrom(double, const FrameRate& rate) const override {
+        return std::max(1, FramesIn(kSampleClipSeconds, rate));
+    }
+    bool Read(int, double time, host::Image* premultiplied, std::string*) override {
+        DrawSampleFrame(time, &straight_);
+        *premultiplied = straight_;
+        Premultiply(premultiplied);
+        return true;
+    }
+
+private:
+    host::Image straight_;
+};
+
+class StillSource : public InputSource {
+public:
+    bool Open(const std::string& path, std::string* error) {
+        if (!ReadPicture(path, &picture_, error)) return false;
+        Premultiply(&picture_);
+        width_ = picture_.width;
+        height_ = picture_.height;
+        description_ = "'" + path + "'";
+        return true;
+    }
+    bool still() const override { return true; }
+    int FramesFrom(double, const FrameRate& rate) const override {
+        return std::max(1, FramesIn(kSampleClipSeconds, rate));
+    }
+    bool Read(int, double, host::Image* premultiplied, std::string*) override {
+        *premultiplied = picture_;
+        return true;
+    }
+
+private:
+    host::Image picture_;
+};
+
+class SequenceSource : public InputSource {
+public:
+    bool Open(const std::string& pattern, const FrameRate& rate, std::string* error) {
+        SequencePattern parsed;
+        if (!ParseSequencePattern(pattern, &parsed, error) || !FindSequenceFiles(parsed, &files_, error)) return false;
+        if (files_.empty()) {
+            *error = "no file matches '" + pattern + "'";
+            return false;
+        }
+        host::Image first;
+        if (!ReadPicture(files_[0], &first, error)) return false;
+        width_ = first.width;
+        height_ = first.height;
+        rate_ = rate;
+        description_ = "'" + pattern + "' (" + std::to_string(files_.size()) + " pictures)";
+        return true;
+    }
+    int FramesFrom(double start, const FrameRate& rate) const override {
+        return std::max(1, int(files_.size()) - FramesIn(start, rate));
+    }
+    bool Read(int, double time, host::Image* premultiplied, std::string* error) override {
+        // Picture k shows from time k / fps; past the end the last one holds.
+        const long k = std::min(long(files_.size()) - 1, std::max(0L, long(std::floor(time * rate_.value() + 1e-6))));
+        if (k != loaded_) {
+            if (!ReadPicture(files_[size_t(k)], &current_, error)) return false;
+            if (current_.width != width_ || current_.height != height_) {
+                *error = "'" + files_[size_t(k)] + "' is " + std::to_string(current_.width) + "x" +
+                         std::to_string(current_.height) + ", the sequence's first picture " +
+                         std::to_string(width_) + "x" + std::to_string(height_);
+                return false;
+            }
+            Premultiply(&current_);
+            loaded_ = k;
+        }
+        *premultiplied = current_;
+        return true;
+    }
+
+private:
+    std::vector<std::string> files_;
+    FrameRate rate_;
+    host::Image current_;
+    long loaded_ = -1;
+};
+
+class VideoSource : public InputSource {
+public:
+    ~VideoSource() override { reader_.Close(); }
+    bool Open(const std::string& path, const VideoInfo& info, const FrameRate& rate, double start,
+              std::string* error) {
+        path_ = path;
+        info_ = info;
+        rate_ = rate;
+        start_ = start;
+        width_ = info.width;
+        height_ = info.height;
+        description_ = "'" + path + "'";
+        return reader_.Open(path, info.decoder, width_, height_, rate, VideoReader::From::kStart, start, error);
+    }
+    int FramesFrom(double start, const FrameRate& rate) const override {
+        if (info_.duration > 0) return std::max(1, FramesIn(info_.duration - start, rate));
+        return 0;
+    }
+    bool Read(int, double, host::Image* premultiplied, std::string* error) override {
+        if (!ended_) {
+            if (reader_.Next(&current_, error)) {
+                Premultiply(&current_);
+                ++decoded_;
+            } else {
+                if (!error->empty()) return false;
+                ended_ = true;  // past the end: the last picture holds
+                if (decoded_ == 0 && !ReadLastPicture(error)) return false;
+            }
+        }
+        *premultiplied = current_;
+        return true;
+    }
+    bool decodesToItsEnd() const override { return true; }
+    bool ended() const override { return ended_; }
+    std::string EndWarning() const override {
+        const int promised = FramesFrom(start_, rate_);
+        if (!ended_ || decoded_ == 0 || decoded_ + 1 >= promised) return std::string();
+        std::string warning = description_ + " has " + std::to_string(decoded_) +
+                              " decodable frames where its length promises " + std::to_string(promised) +
+                              " (cut short or damaged?)";
+        const std::string complaint = reader_.Complaints();
+        const size_t lastLine = complaint.find_last_of('\n');
+        if (!complaint.empty()) warning += "; ffmpeg: " + complaint.substr(lastLine == std::string::npos ? 0 : lastLine + 1);
+        return warning;
+    }
+
+private:
+    // A start past the last frame shows the last picture, as a render past
+    // the end does.
+    bool ReadLastPicture(std::string* error) {
+        VideoReader tail;
+        bool found = false;
+        if (tail.Open(path_, info_.decoder, width_, height_, rate_, VideoReader::From::kLastSecond, 0, error))
+            while (tail.Next(&current_, error)) found = true;
+        tail.Close();
+        if (!error->empty()) return false;
+        if (!found) {
+            *error = description_ + " has no frame to show";
+            return false;
+        }
+        Premultiply(&current_);
+        return true;
+    }
+
+    std::string path_;
+    VideoInfo info_;
+    FrameRate rate_;
+    double start_ = 0;
+    VideoReader reader_;
+    host::Image current_;
+    int decoded_ = 0;
+    bool ended_ = false;
+};
+
+bool CheckReadable(const std::string& path, std::string* error) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        *error = "cannot read input '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        *error = "input '" + path + "' is a folder; for a sequence name its files, like " + path +
+                 "/frame_%04d.png";
+        return false;
+    }
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *error = "cannot read input '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<InputSource> OpenInput(const PlaySettings& options, FrameRate* rate, std::string* error) {
+    *rate = options.fpsGiven ? options.fps : FrameRate{30, 1};
+    if (options.input.empty()) {
+        const bool sized = options.width > 0;
+        return std::unique_ptr<InputSource>(
+            new SampleSource(sized ? options.width : kSampleWidth, sized ? options.height : kSampleHeight));
+    }
+    // A file that exists is read as itself, whatever its name holds.
+    struct stat existing;
+    const bool exists = stat(options.input.c_str(), &existing) == 0;
+    if (!exists && HasSequenceField(options.input)) {
+        std::unique_ptr<SequenceSource> source(new SequenceSource());
+        if (!source->Open(options.input, *rate, error)) return nullptr;
+        return source;
+    }
+    const std::string path = exists ? options.input : LiteralName(options.input);
+    if (!CheckReadable(path, error)) return nullptr;
+    if (PictureFormatOf(path) != PictureFormat::kNone) {
+        std::unique_ptr<StillSource> source(new StillSource());
+        if (!source->Open(path, error)) return nullptr;
+        return source;
+    }
+    VideoInfo info;
+    if (!ProbeVideo(path, &info, error)) return nullptr;
+    if (!options.fpsGiven) *rate = info.rate;
+    std::unique_ptr<VideoSource> source(new VideoSource());
+    if (!source->Open(path, info, *rate, options.start, error)) return nullptr;
+    return source;
+}
+
+}  // namespace tools

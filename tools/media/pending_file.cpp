@@ -1,0 +1,120 @@
+#include "tools/media/pending_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace tools {
+
+PendingFile::PendingFile(PendingFile&& other) noexcept { *this = std::move(other); }
+
+PendingFile& PendingFile::operator=(PendingFile&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        final_ = std::move(other.final_);
+        temporary_ = std::move(other.temporary_);
+        madeFolders_ = std::move(other.madeFolders_);
+        other.final_.clear();
+        other.temporary_.clear();
+        other.madeFolders_.clear();
+    }
+    return *this;
+}
+
+bool MakeParentFolders(const std::string& path, std::vector<std::string>* made, std::string* error) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return true;
+    const std::string folder = path.substr(0, slash);
+    for (size_t at = 1; at <= folder.size(); ++at) {
+        if (at != folder.size() && folder[at] != '/') continue;
+        const std::string part = folder.substr(0, at);
+        if (mkdir(part.c_str(), 0777) == 0) {
+            made->push_back(part);
+        } else if (errno != EEXIST) {
+            *error = "cannot make folder '" + part + "': " + std::strerror(errno);
+            return false;
+        }
+    }
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        *error = "'" + folder + "' is not a folder";
+        return false;
+    }
+    return true;
+}
+
+bool PendingFile::Reserve(const std::string& finalPath, std::string* error) {
+    Discard();
+    if (!MakeParentFolders(finalPath, &madeFolders_, error)) {
+        RemoveMadeFolders(&madeFolders_);
+        return false;
+    }
+    struct stat info;
+    if (stat(finalPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        *error = "cannot write '" + finalPath + "': it is a folder";
+        RemoveMadeFolders(&madeFolders_);
+        return false;
+    }
+    const size_t slash = finalPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
+    // Hidden and marked, so a leftover from a killed run is easy to recognise.
+    const std::string temporary = folder + "." + name + ".partial-" + std::to_string(getpid());
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *error = "cannot write '" + finalPath + "': " + std::strerror(errno);
+        RemoveMadeFolders(&madeFolders_);
+        return false;
+    }
+    close(fd);
+    final_ = finalPath;
+    temporary_ = temporary;
+    return true;
+}
+
+bool PendingFile::Write(const void* data, size_t size, std::string* error) {
+    int failure = 0;
+    const int fd = open(temporary_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) failure = errno;
+    for (const char* p = static_cast<const char*>(data); !failure && size > 0;) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : ENOSPC;
+        } else {
+            p += n;
+            size -= size_t(n);
+        }
+    }
+    // close reports what a network or delayed-allocation file system kept back.
+    if (fd >= 0 && close(fd) != 0 && !failure) failure = errno;
+    if (failure) *error = "cannot write '" + final_ + "': " + std::strerror(failure);
+    return failure == 0;
+}
+
+bool PendingFile::Commit(std::string* error) {
+    if (rename(temporary_.c_str(), final_.c_str()) != 0) {
+        *error = "cannot rename '" + temporary_ + "' to '" + final_ + "': " + std::strerror(errno);
+        return false;
+    }
+    temporary_.clear();
+    madeFolders_.clear();  // they hold the output now
+    return true;
+}
+
+void RemoveMadeFolders(std::vector<std::string>* made) {
+    for (auto it = made->rbegin(); it != made->rend(); ++it) rmdir(it->c_str());
+    made->clear();
+}
+
+void PendingFile::Discard() {
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+    temporary_.clear();
+    RemoveMadeFolders(&madeFolders_);
+}
+
+}  // namespace tools

@@ -1,0 +1,76 @@
+#include "tools/media/picture_files.h"
+
+#include "tools/media/pending_file.h"
+#include "tools/media/picture_decoding.h"
+#include "tools/media/pixels.h"
+
+#include <stb/stb_image_write.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace tools {
+
+PictureFormat PictureFormatOf(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return PictureFormat::kNone;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "png") return PictureFormat::kPng;
+    if (ext == "jpg" || ext == "jpeg") return PictureFormat::kJpeg;
+    return PictureFormat::kNone;
+}
+
+bool ReadPicture(const std::string& path, host::Image* straight, std::string* error) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *error = "cannot open '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    const bool readAll = !std::ferror(file);
+    std::fclose(file);
+    if (!readAll) {
+        *error = "cannot read '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    std::string why;
+    if (!DecodePicture(bytes.data(), bytes.size(), kMaxPicturePixels, straight, &why)) {
+        *error = "cannot read '" + path + "' as a PNG or JPEG picture: " + why;
+        return false;
+    }
+    return true;
+}
+
+bool WritePictureInto(PendingFile* file, PictureFormat format, const host::Image& straight, std::string* error) {
+    std::vector<uint8_t> topDown(straight.rgba.size());
+    FlipRows(straight.rgba.data(), topDown.data(), straight.width, straight.height);
+    std::vector<uint8_t> bytes;
+    auto append = [](void* to, void* data, int size) {
+        auto* into = static_cast<std::vector<uint8_t>*>(to);
+        into->insert(into->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    };
+    const int encoded =
+        format == PictureFormat::kJpeg
+            ? stbi_write_jpg_to_func(append, &bytes, straight.width, straight.height, 4, topDown.data(), 92)
+            : stbi_write_png_to_func(append, &bytes, straight.width, straight.height, 4, topDown.data(),
+                                     straight.width * 4);
+    if (!encoded) {
+        *error = "cannot encode '" + file->finalPath() + "'";
+        return false;
+    }
+    return file->Write(bytes.data(), bytes.size(), error);
+}
+
+bool WritePicture(const std::string& path, PictureFormat format, const host::Image& straight, std::string* error) {
+    PendingFile file;
+    return file.Reserve(path, error) && WritePictureInto(&file, format, straight, error) && file.Commit(error);
+}
+
+}  // namespace tools

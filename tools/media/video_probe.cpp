@@ -1,0 +1,99 @@
+#include "tools/media/video_probe.h"
+
+#include "tools/media/child_process.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace tools {
+namespace {
+
+std::string Unquoted(std::string value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+}  // namespace
+
+std::string FileUrl(const std::string& path) { return "file:" + path; }
+
+int DisplayWidth(int width, const std::string& sampleAspect) {
+    long num = 0, den = 0;
+    if (std::sscanf(sampleAspect.c_str(), "%ld:%ld", &num, &den) != 2 || num <= 0 || den <= 0) return width;
+    return int(std::max(1L, std::lround(double(width) * double(num) / double(den))));
+}
+
+bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error) {
+    const std::vector<std::string> argv = {
+        "ffprobe", "-v", "error", "-select_streams", "V:0",
+        "-show_entries",
+        "stream=codec_name,width,height,sample_aspect_ratio,r_frame_rate,avg_frame_rate,nb_frames,duration,"
+        "start_time:stream_side_data=rotation:stream_tags=rotate,alpha_mode:format=duration,start_time",
+        "-of", "flat", FileUrl(path)};
+    std::unique_ptr<ChildProcess> probe = ChildProcess::Start(argv, ChildProcess::kStdout, error);
+    if (!probe) return false;
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = probe->Read(buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    probe->CloseStdout();
+    const int status = probe->Wait();
+
+    std::map<std::string, std::string> values;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(begin, end - begin);
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) {
+            std::string key = line.substr(0, eq);
+            if (key.compare(0, 17, "streams.stream.0.") == 0) key = key.substr(17);
+            if (key.size() > 9 && key.compare(key.size() - 9, 9, ".rotation") == 0) key = "rotation";
+            values[key] = Unquoted(line.substr(eq + 1));
+        }
+        begin = end + 1;
+    }
+    if (status != 0) {
+        const std::string why = probe->ErrorText();
+        *error = "cannot read '" + path + "' as a video: " + (why.empty() ? "ffprobe failed" : why);
+        return false;
+    }
+    if (values.count("width") == 0) {
+        *error = "no video stream in '" + path + "' (sound only?)";
+        return false;
+    }
+    *info = VideoInfo();
+    info->width = DisplayWidth(std::atoi(values["width"].c_str()), values["sample_aspect_ratio"]);
+    info->height = std::atoi(values["height"].c_str());
+    const std::string rotation = values.count("rotation") ? values["rotation"] : values["tags.rotate"];
+    const long quarter = std::labs(std::lround(std::atof(rotation.c_str()) / 90.0)) % 2;
+    if (quarter == 1) std::swap(info->width, info->height);
+
+    // Constant-rate streams give a plain r_frame_rate; variable ones an average.
+    if (!ParseFrameRate(values["avg_frame_rate"], &info->rate) && !ParseFrameRate(values["r_frame_rate"], &info->rate))
+        info->rate = FrameRate{30, 1};
+    // A stream's own duration counts from its first frame; a container's may
+    // count from zero when the timestamps start later.
+    double duration = std::atof(values["duration"].c_str());
+    if (!(duration > 0)) {
+        const double start = std::atof(values["start_time"].c_str());
+        duration = std::atof(values["format.duration"].c_str()) - (start > 0 ? start : 0);
+    }
+    info->duration = duration > 0 ? duration : 0;
+    info->frames = std::atol(values["nb_frames"].c_str());
+    // ffmpeg's own VP8/VP9 decoders drop the alpha plane; libvpx keeps it.
+    if (values["tags.alpha_mode"] == "1") {
+        if (values["codec_name"] == "vp9") info->decoder = "libvpx-vp9";
+        if (values["codec_name"] == "vp8") info->decoder = "libvpx";
+    }
+    if (info->width < 1 || info->height < 1) {
+        *error = "cannot read '" + path + "' as a video: its picture size is unknown";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tools

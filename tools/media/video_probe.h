@@ -1,0 +1,31 @@
+// What ffprobe says about a video file's first video stream (cover art is not
+// one): size as shown (rotation and pixel aspect applied), frame rate, length
+// and the decoder that keeps its alpha.
+#pragma once
+
+#include "tools/core/play_settings.h"
+
+#include <string>
+
+namespace tools {
+
+struct VideoInfo {
+    int width = 0;
+    int height = 0;
+    FrameRate rate;
+    double duration = 0;  // seconds from the first frame; 0 when the file does not say
+    long frames = 0;      // 0 when the file does not say
+    std::string decoder;  // empty: ffmpeg's choice
+};
+
+// Display width of `width` stored pixels of aspect "num:den" (ffprobe's
+// sample_aspect_ratio); the stored width when the aspect is unknown or square.
+int DisplayWidth(int width, const std::string& sampleAspect);
+
+bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error);
+
+// ffmpeg and ffprobe read a plain path as a URL or an option when it looks
+// like one ("-x", "concat:a|b"); the file: prefix keeps it a file name.
+std::string FileUrl(const std::string& path);
+
+}  // namespace tools

@@ -1,0 +1,85 @@
+#include "tools/media/video_writer.h"
+
+#include "tools/media/pixels.h"
+#include "tools/media/video_probe.h"
+
+#include <cctype>
+
+namespace tools {
+
+VideoFormat VideoFormatOf(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return VideoFormat::kNone;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "mp4") return VideoFormat::kMp4;
+    if (ext == "mov") return VideoFormat::kMov;
+    if (ext == "mkv") return VideoFormat::kMkv;
+    return VideoFormat::kNone;
+}
+
+bool VideoFormatKeepsAlpha(VideoFormat format) { return format == VideoFormat::kMov || format == VideoFormat::kMkv; }
+
+bool VideoWriter::Open(const std::string& path, VideoFormat format, int width, int height, const FrameRate& rate,
+                       std::string* error) {
+    topDown_.resize(size_t(width) * size_t(height) * 4);
+    // -xerror: without it ffmpeg exits 0 when a full disk fails its last
+    // writes ("Error writing trailer"), leaving a cut file.
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y", "-xerror",
+                                     "-f", "rawvideo", "-pix_fmt", "rgba",
+                                     "-video_size", std::to_string(width) + "x" + std::to_string(height),
+                                     "-framerate", rate.text(), "-i", "pipe:0"};
+    switch (format) {
+        case VideoFormat::kMp4:
+            // yuv420p needs even sides; BT.709 tagged so players convert back as we converted.
+            argv.insert(argv.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2,scale=out_color_matrix=bt709:out_range=tv",
+                                     "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+                                     "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                                     "-color_range", "tv", "-movflags", "+faststart", "-f", "mp4"});
+            break;
+        case VideoFormat::kMov:
+            argv.insert(argv.end(), {"-c:v", "qtrle", "-pix_fmt", "argb", "-f", "mov"});
+            break;
+        case VideoFormat::kMkv:
+            argv.insert(argv.end(), {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgra", "-f", "matroska"});
+            break;
+        case VideoFormat::kNone:
+            *error = "no video format for '" + path + "'";
+            return false;
+    }
+    argv.push_back(FileUrl(path));
+    ffmpeg_ = ChildProcess::Start(argv, ChildProcess::kStdin, error);
+    return ffmpeg_ != nullptr;
+}
+
+bool VideoWriter::Write(const host::Image& straight, std::string* error) {
+    FlipRows(straight.rgba.data(), topDown_.data(), straight.width, straight.height);
+    if (ffmpeg_->Write(topDown_.data(), topDown_.size())) return true;
+    ffmpeg_->CloseStdin();
+    ffmpeg_->Wait();
+    *error = EncoderError("stopped taking frames");
+    return false;
+}
+
+bool VideoWriter::Finish(std::string* error) {
+    ffmpeg_->CloseStdin();
+    if (ffmpeg_->Wait() == 0) return true;
+    *error = EncoderError("failed");
+    return false;
+}
+
+void VideoWriter::Abandon() {
+    if (!ffmpeg_) return;
+    ffmpeg_->CloseStdin();
+    ffmpeg_->Terminate();
+    ffmpeg_->Wait();
+    ffmpeg_.reset();
+}
+
+std::string VideoWriter::EncoderError(const std::string& what) const {
+    const std::string why = ffmpeg_->ErrorText();
+    return "the video encoder (ffmpeg) " + what + (why.empty() ? std::string() : ": " + why);
+}
+
+}  // namespace tools

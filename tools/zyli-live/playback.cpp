@@ -1,0 +1,40 @@
+#include "tools/zyli-live/playback.h"
+
+#include "tools/media/pixels.h"
+
+namespace zl {
+
+bool Playback::Open(const tools::PlaySettings& play, std::string* error) {
+    play_ = play;
+    rate_ = play.fpsGiven ? play.fps : tools::FrameRate{30, 1};
+    if (!input_.Open(play, &rate_, error)) return false;
+    width_ = play.width > 0 ? play.width : input_.source().width();
+    height_ = play.height > 0 ? play.height : input_.source().height();
+    return true;
+}
+
+bool Playback::Render(LivePlugin& plugin, double time, const ShowState& show, std::string* error) {
+    if (input_.changed() || !show.paused) {
+        if (!input_.Read(time, &inputPicture_, error)) return false;
+        plugin.SetInput(inputPicture_);
+    }
+    rendered_ = show.bypass ? inputPicture_ : plugin.Frame(time, play_.bpm);
+    plugin.CollectProblems();
+    return true;
+}
+
+void Playback::LayOut(const ShowState& show) {
+    const host::Image* premultiplied = &rendered_;
+    host::Image both, inputPanel(width_, height_);
+    if (show.sideBySide) {
+        tools::Resample(inputPicture_, &inputPanel);
+        tools::PlaceSideBySide(inputPanel, rendered_, &both);
+        premultiplied = &both;
+    }
+    if (play_.hasBackground) tools::CompositeOver(*premultiplied, play_.background, &file_);
+    else tools::Unpremultiply(*premultiplied, &file_);
+    const uint8_t stage[3] = {0x10, 0x10, 0x18};
+    tools::CompositeOver(*premultiplied, play_.hasBackground ? play_.background : stage, &shown_);
+}
+
+}  // namespace zl
