@@ -102,7 +102,9 @@ FFResult FXBase::Init() {
 }
 
 void FXBase::Clean() {
-    for (PassFamily* family : allFamilies_) family->Release();
+    for (PassFamily* family : fieldFamilies_) family->Release();
+    for (PassFamily* family : memoryFamilies_) family->Release();
+    for (PassFamily* family : outputFamilies_) family->Release();
     perf_.Release();
     recordedGrid_ = FieldGrid{};
 }

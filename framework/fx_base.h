@@ -105,8 +105,6 @@ private:
     PassFamily* const fieldFamilies_[4] = {&stabiliser_, &maskField_, &motionField_, &physicsField_};
     PassFamily* const memoryFamilies_[3] = {&echoes_, &prePass_, &statePass_};
     OutputFamily* const outputFamilies_[2] = {&debris_, &blit_};
-    PassFamily* const allFamilies_[9] = {&stabiliser_, &maskField_, &motionField_, &physicsField_, &echoes_,
-                                        &prePass_,     &statePass_, &blit_,       &debris_};
     // The framework's compile order: the first failure fails Init.
     const CompileStep compileOrder_[10] = {
         {&maskField_, MaskField::kExtraction}, {&maskField_, MaskField::kBlur},
