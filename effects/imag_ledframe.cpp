@@ -13,5 +13,7 @@ IMAG_LEDFrame::IMAG_LEDFrame() {
     AddParam(ParamRange::Create("Saturation", 0.3f, 0.0f, 1.0f));
     AddParam(ParamRange::Create("Volume_3D", 0.0f, 0.0f, 1.0f));
     AddParam(ParamRange::Create("Mix", 1.0f, 0.0f, 1.0f));
+    // vol3D returns the colour as it is for an amount of 0.001 or less.
+    DeclareSwitchParameter("Volume_3D", 0.001f);
     Setup(fx::kLEDFrameFS, /*studioSwitch=*/true, /*autoMaterial=*/0, /*defaultScopeKind=*/2);
 }

@@ -79,9 +79,13 @@ void FXBase::Setup(const std::string& fragmentText, bool studioSwitch, int autoM
     params_.material = FindParam("Material");
     params_.collide = FindParam("Collide");
     params_.ground = FindParam("Ground");
+    params_.studio = FindParam("Studio_3D");
 
     const MainTextSwitches switches{genericInertia_, studioSwitch, motionRevealFeature_, brandFlag_};
     SetFragmentShader(AssembleMainText(effectText, switches));
+    for (int i = 0; i < switchParameterCount_; ++i)
+        switchParameters_[static_cast<size_t>(i)].param = FindParam(switchParameters_[static_cast<size_t>(i)].name);
+    variants_.Configure(effectText, switches, switchParameters_.data(), switchParameterCount_);
     if (prePass_.IsEnabled()) prePass_.SetText(AssemblePreText(effectText));
     if (statePass_.IsEnabled()) statePass_.SetText(AssembleStateText(effectText));
 }
@@ -94,6 +98,13 @@ void FXBase::EnablePre(float scale, int maxArea, int fixedWidth, int fixedHeight
 
 void FXBase::EnableState(float scale, int iterations) { statePass_.Enable(scale, iterations); }
 
+void FXBase::DeclareSwitchParameter(const std::string& name, float offAtOrBelow) {
+    if (switchParameterCount_ >= MainVariants::kMaxSwitchParameters) return;
+    MainVariants::SwitchParameter& s = switchParameters_[static_cast<size_t>(switchParameterCount_++)];
+    s.name = name;
+    s.offAtOrBelow = offAtOrBelow;
+}
+
 FFResult FXBase::Init() {
     mainPass_.Resolve(shader_.Name());
     for (const CompileStep& s : compileOrder_)
@@ -105,6 +116,7 @@ void FXBase::Clean() {
     for (PassFamily* family : fieldFamilies_) family->Release();
     for (PassFamily* family : memoryFamilies_) family->Release();
     for (PassFamily* family : outputFamilies_) family->Release();
+    variants_.Release();
     perf_.Release();
     recordedGrid_ = FieldGrid{};
 }

@@ -12,6 +12,7 @@
 #include "framework/frame_rules.h"
 #include "framework/input_stabiliser.h"
 #include "framework/main_pass.h"
+#include "framework/main_variants.h"
 #include "framework/mask_field.h"
 #include "framework/motion_field.h"
 #include "framework/physics_field.h"
@@ -19,6 +20,7 @@
 #include "framework/state_pass.h"
 #include "platform/plugin_base.h"
 
+#include <array>
 #include <string>
 
 namespace fx {
@@ -59,6 +61,16 @@ protected:
     void EnablePre(float scale = 0.5f, int maxArea = 1036800, int fixedWidth = 0, int fixedHeight = 0);
     // fxState into a pair kept across frames, `iterations` draws per frame.
     void EnableState(float scale = 1.0f, int iterations = 1);
+    // A parameter (of the effect's own, added before) whose value at or below
+    // `offAtOrBelow` leaves the picture as the constant 0 would: the text does
+    // nothing else with it. Frames with it off draw with a main program
+    // compiled with it as that constant. At most two; before Setup.
+    void DeclareSwitchParameter(const std::string& name, float offAtOrBelow);
+
+    // The main program drawing this frame (the full one or a specialised
+    // variant), for hooks that set uniforms of their own: in use from
+    // SetBrandUniforms to AfterBrandDraw.
+    GLuint MainProgramInUse() const { return mainProgramInUse_; }
 
 private:
     // One of a family's programs, in the order Init compiles them.
@@ -98,6 +110,11 @@ private:
     DebrisPasses debris_;
 
     diag::PerfLog perf_;
+
+    std::array<MainVariants::SwitchParameter, MainVariants::kMaxSwitchParameters> switchParameters_{};
+    int switchParameterCount_ = 0;
+    MainVariants variants_;
+    GLuint mainProgramInUse_ = 0;
 
     // The families by role, in frame order: the fields before the effect's
     // hook, the effect memory, then the families that take the main pass's

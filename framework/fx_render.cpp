@@ -41,6 +41,7 @@ void FXBase::ReadParameters(FrameInputs& in) const {
     in.motionReveal = motionRevealFeature_ && p.Read(p.motionMode, 0.0f) > 0.5f && p.Read(p.motion, 1.0f) > 0.001f;
     in.personScope = p.scope ? p.scope->GetValue() >= 0.5f : true;
     in.inertia = p.Read(p.inertia, 1.0f);
+    in.studio = p.Read(p.studio, 0.0f);
     in.motionSens = p.Read(p.motionSens, 0.5f);
     in.motionDecay = p.Read(p.motionDecay, 0.9f);
     in.revealSens = p.Read(p.motionSens, 0.6f);
@@ -159,8 +160,17 @@ void FXBase::RunFamilies(PassFamily* const* families, size_t count, FrameContext
 }
 
 void FXBase::DrawMainPass(const FrameContext& frame, int width, int height) {
-    mainPass_.Prepare(shader_.Name(), frame, barPhase_, width, height);
-    if (brandFlag_) SetBrandUniforms(shader_.Name());
+    // This frame's specialised program once it is linked; the full one
+    // (which ProcessOpenGL gave the SDK's uniforms) until then.
+    const MainVariants::Variant* variant = variants_.Select(variants_.KeyFor(frame.in), *this);
+    mainProgramInUse_ = variant ? variant->shader.Name() : shader_.Name();
+    if (variant) {
+        glUseProgram(mainProgramInUse_);
+        SendHostUniforms(variant->host);
+    }
+    mainPass_.Prepare(mainProgramInUse_, variant ? variant->uniforms : mainPass_.Full(), frame, barPhase_, width,
+                      height);
+    if (brandFlag_) SetBrandUniforms(mainProgramInUse_);
     BeforeMainDraw();
     quad_.Draw();
     AfterMainDraw();

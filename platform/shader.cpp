@@ -34,6 +34,11 @@ Shader& Shader::operator=(Shader&& other) noexcept {
     varyings_ = std::move(other.varyings_);
     failed_ = std::exchange(other.failed_, false);
     entry_ = std::exchange(other.entry_, nullptr);
+    pending_ = std::exchange(other.pending_, false);
+    pendingKey_ = std::move(other.pendingKey_);
+    pendingVertex_ = std::move(other.pendingVertex_);
+    pendingFragment_ = std::move(other.pendingFragment_);
+    pendingContext_ = std::exchange(other.pendingContext_, nullptr);
     locations_ = std::move(other.locations_);
     other.varyings_.clear();
     other.locations_.clear();
@@ -74,16 +79,7 @@ bool Shader::Compile(const char* vertex, const char* geometry, const char* fragm
         glTransformFeedbackVaryings(program_, static_cast<GLsizei>(varyingNames.size()), varyingNames.data(),
                                     GL_INTERLEAVED_ATTRIBS);
     glLinkProgram(program_);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        GLint length = 0;
-        glGetProgramiv(program_, GL_INFO_LOG_LENGTH, &length);
-        std::string log(static_cast<size_t>(length > 1 ? length : 1), '\0');
-        glGetProgramInfoLog(program_, length, nullptr, &log[0]);
-        LogError(StagePrefix(GL_FRAGMENT_SHADER), log.c_str());
-        return Fail();
-    }
+    if (!Linked()) return Fail();
 
     for (GLuint* id : {&vertex_, &geometry_, &fragment_}) {
         if (*id == 0) continue;
@@ -100,15 +96,93 @@ bool Shader::CompileStage(GLenum stage, const char* text, GLuint* id) {
     *id = glCreateShader(stage);
     glShaderSource(*id, 1, &text, nullptr);
     glCompileShader(*id);
+    return StageCompiled(stage, *id, text);
+}
+
+bool Shader::StageCompiled(GLenum stage, GLuint id, const char* text) {
     GLint ok = GL_FALSE;
-    glGetShaderiv(*id, GL_COMPILE_STATUS, &ok);
+    glGetShaderiv(id, GL_COMPILE_STATUS, &ok);
     if (ok) return true;
     GLint length = 0;
-    glGetShaderiv(*id, GL_INFO_LOG_LENGTH, &length);
+    glGetShaderiv(id, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<size_t>(length > 1 ? length : 1), '\0');
-    glGetShaderInfoLog(*id, length, nullptr, &log[0]);
+    glGetShaderInfoLog(id, length, nullptr, &log[0]);
     LogError(StagePrefix(stage), NameSourceStrings(log.c_str(), text).c_str());
     return false;
+}
+
+bool Shader::Linked() {
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    if (linked) return true;
+    GLint length = 0;
+    glGetProgramiv(program_, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(length > 1 ? length : 1), '\0');
+    glGetProgramInfoLog(program_, length, nullptr, &log[0]);
+    LogError(StagePrefix(GL_FRAGMENT_SHADER), log.c_str());
+    return false;
+}
+
+bool Shader::CompilesInBackground() {
+    return GLEW_KHR_parallel_shader_compile || GLEW_ARB_parallel_shader_compile;
+}
+
+Shader::CompileState Shader::BeginCompile(const char* vertex, const char* fragment) {
+    if (Empty(vertex) || Empty(fragment)) return CompileState::kFailed;
+    Release();
+    void* context = CurrentContextKey();
+    std::string key = zyl::ProgramSourceKey(vertex, nullptr, fragment, nullptr, 0);
+    if (zyl::ProgramCacheEntry* hit = zyl::ProgramCacheAcquire(context, key)) {
+        entry_ = hit;
+        program_ = hit->program;
+        return CompileState::kReady;
+    }
+
+    // Nothing is asked of the driver here: with background compiles the
+    // calls return at once.
+    vertex_ = glCreateShader(GL_VERTEX_SHADER);
+    fragment_ = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(vertex_, 1, &vertex, nullptr);
+    glShaderSource(fragment_, 1, &fragment, nullptr);
+    glCompileShader(vertex_);
+    glCompileShader(fragment_);
+    program_ = glCreateProgram();
+    glAttachShader(program_, vertex_);
+    glAttachShader(program_, fragment_);
+    glLinkProgram(program_);
+    pending_ = true;
+    pendingKey_ = std::move(key);
+    pendingVertex_ = vertex;
+    pendingFragment_ = fragment;
+    pendingContext_ = context;
+    return CompilesInBackground() ? CompileState::kPending : Finish();
+}
+
+Shader::CompileState Shader::Poll() {
+    if (!pending_) return program_ ? CompileState::kReady : failed_ ? CompileState::kFailed : CompileState::kNone;
+    GLint done = GL_TRUE;
+    if (CompilesInBackground()) glGetProgramiv(program_, GL_COMPLETION_STATUS_KHR, &done);
+    return done ? Finish() : CompileState::kPending;
+}
+
+Shader::CompileState Shader::Finish() {
+    pending_ = false;
+    const bool made = StageCompiled(GL_VERTEX_SHADER, vertex_, pendingVertex_.c_str()) &&
+                      StageCompiled(GL_FRAGMENT_SHADER, fragment_, pendingFragment_.c_str()) && Linked();
+    pendingVertex_.clear();
+    pendingFragment_.clear();
+    if (!made) {
+        Fail();
+        return CompileState::kFailed;
+    }
+    for (GLuint* id : {&vertex_, &fragment_}) {
+        glDetachShader(program_, *id);
+        glDeleteShader(*id);
+        *id = 0;
+    }
+    entry_ = zyl::ProgramCacheAdd(pendingContext_, std::move(pendingKey_), program_);
+    locations_.clear();
+    return CompileState::kReady;
 }
 
 void Shader::Release() {
@@ -125,6 +199,10 @@ void Shader::Release() {
     }
     locations_.clear();
     failed_ = false;
+    pending_ = false;
+    pendingKey_.clear();
+    pendingVertex_.clear();
+    pendingFragment_.clear();
 }
 
 bool Shader::Fail() {

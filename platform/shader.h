@@ -29,6 +29,19 @@ public:
     bool Compile(const std::string& vertex, const std::string& fragment);
     bool Compile(const char* vertex, const char* geometry, const char* fragment);
 
+    // The same compile without waiting for the driver where it compiles in the
+    // background (GL_KHR_parallel_shader_compile or the ARB form): the stages
+    // are compiled and linked, and Poll finishes the object once the driver
+    // says the program is complete. Elsewhere the compile finishes here. A
+    // program the cache holds already is ready at once.
+    enum class CompileState { kNone, kPending, kReady, kFailed };
+    CompileState BeginCompile(const char* vertex, const char* fragment);
+    // Asks the driver once, without blocking, while pending; then checks the
+    // stages and the link as Compile does (logging a failure) and adds the
+    // program to the cache.
+    CompileState Poll();
+    static bool CompilesInBackground();
+
     // Drops the program (the cache deletes it with its last user) and shaders,
     // and forgets a failed compile.
     void Release();
@@ -50,12 +63,20 @@ public:
 
 private:
     bool CompileStage(GLenum stage, const char* text, GLuint* id);
+    bool StageCompiled(GLenum stage, GLuint id, const char* text);
+    bool Linked();
+    CompileState Finish();
     void DeleteShaderIds();
     bool Fail();
 
     GLuint vertex_ = 0, geometry_ = 0, fragment_ = 0, program_ = 0;
     std::vector<std::string> varyings_;
     bool failed_ = false;
+    // While a background compile runs: the texts it needs for a failure's
+    // log, and the key and context its program joins the cache under.
+    bool pending_ = false;
+    std::string pendingKey_, pendingVertex_, pendingFragment_;
+    void* pendingContext_ = nullptr;
     zyl::ProgramCacheEntry* entry_ = nullptr;
     std::vector<std::pair<std::string, GLint>> locations_;
 };

@@ -55,7 +55,7 @@ struct FrameworkParams {
     const ffglqs::Param *maskSource = nullptr, *scope = nullptr, *lumaKey = nullptr, *renderScale = nullptr,
                         *edgeSmooth = nullptr, *motionMode = nullptr, *motion = nullptr, *motionSens = nullptr,
                         *motionDecay = nullptr, *inertia = nullptr, *delay = nullptr, *debris = nullptr,
-                        *material = nullptr, *collide = nullptr, *ground = nullptr;
+                        *material = nullptr, *collide = nullptr, *ground = nullptr, *studio = nullptr;
 
     static float Read(const ffglqs::Param* p, float fallback) { return p ? p->GetValue() : fallback; }
 };
@@ -90,6 +90,7 @@ struct FrameInputs {
     bool motionReveal = false;
     bool personScope = true;
     float inertia = 1.0f;
+    float studio = 0.0f;  // Studio_3D, 0 without the studio switch
     // Motion_Sens and Motion_Decay with the motion field's fallbacks and with
     // the reveal's.
     float motionSens = 0.5f, motionDecay = 0.9f;

@@ -1,0 +1,96 @@
+#include "framework/main_variants.h"
+
+#include "platform/shader_header.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace fx {
+
+bool MainVariants::DisabledByEnvironment() {
+    const char* value = std::getenv("ZYLI_NO_VARIANTS");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+void MainVariants::Configure(const std::string& effectText, const MainTextSwitches& full,
+                             const SwitchParameter* parameters, int count) {
+    effectText_ = effectText;
+    full_ = full;
+    parameterCount_ = 0;
+    for (int i = 0; i < count && parameterCount_ < kMaxSwitchParameters; ++i)
+        if (parameters[i].param) parameters_[static_cast<size_t>(parameterCount_++)] = parameters[i];
+    disabled_ = DisabledByEnvironment();
+}
+
+// The same tests as the wrapper's branches and the effect's declared
+// thresholds, on the same values.
+uint32_t MainVariants::KeyFor(const FrameInputs& in) const {
+    uint32_t key = 0;
+    if (full_.studio && !(in.studio > 0.001f)) key |= kStudioOff;
+    if (full_.genericInertia && !(in.inertia > 0.0f)) key |= kInertiaOff;
+    if (full_.motionReveal && !in.motionReveal) key |= kRevealOff;
+    for (int i = 0; i < parameterCount_; ++i) {
+        const SwitchParameter& s = parameters_[static_cast<size_t>(i)];
+        if (s.param->GetValue() <= s.offAtOrBelow) key |= kFirstParameterOff << i;
+    }
+    return key;
+}
+
+std::string MainVariants::VariantText(uint32_t key, const ffglqs::Plugin& plugin) const {
+    MainTextSwitches s = full_;
+    if (key & kStudioOff) s.studio = false;
+    if (key & kInertiaOff) s.genericInertia = false;
+    if (key & kRevealOff) s.motionReveal = false;
+    std::string text = plugin.EffectFragmentText(AssembleMainText(effectText_, s));
+    for (int i = 0; i < parameterCount_; ++i) {
+        if (!(key & (kFirstParameterOff << i))) continue;
+        const std::string& name = parameters_[static_cast<size_t>(i)].name;
+        const std::string declaration = "uniform float " + name + ";\n";
+        const size_t at = text.find(declaration);
+        if (at != std::string::npos) text.replace(at, declaration.size(), "const float " + name + " = 0.0;\n");
+    }
+    return text;
+}
+
+const MainVariants::Variant* MainVariants::Select(uint32_t key, const ffglqs::Plugin& plugin) {
+    if (key == 0 || disabled_ || key >= kSlots) return nullptr;
+    Variant& v = slots_[key];
+    if (v.failed) return nullptr;
+    using State = ffglex::Shader::CompileState;
+    State state;
+    if (!v.started) {
+        v.started = true;
+        const std::string text = VariantText(key, plugin);
+        state = v.shader.BeginCompile(ffglex::kEffectVertexShader, text.c_str());
+    } else {
+        if (v.linked) return &v;
+        state = v.shader.Poll();
+    }
+    if (state == State::kFailed) {
+        v.failed = true;  // its log was written once; the full program draws from now on
+        return nullptr;
+    }
+    if (state != State::kReady) return nullptr;
+    v.uniforms.Resolve(v.shader.Name());
+    plugin.ResolveHostUniforms(v.shader.Name(), v.host);
+    v.linked = true;
+    return &v;
+}
+
+int MainVariants::Ready() const {
+    int ready = 0;
+    for (const Variant& v : slots_) ready += v.linked ? 1 : 0;
+    return ready;
+}
+
+void MainVariants::Release() {
+    for (Variant& v : slots_) {
+        v.shader.Release();
+        v.host = ffglqs::HostUniformLocations{};
+        v.started = false;
+        v.linked = false;
+        v.failed = false;
+    }
+}
+
+}  // namespace fx

@@ -1,0 +1,79 @@
+// Specialised main programs. The main text has switches that a frame may
+// have off: the Studio 3D look, generic inertia and the motion reveal (their
+// preprocessor switches) and any parameter an effect declares as a switch (a
+// value at or below its threshold turns a part of its look off). A variant is
+// the same text with this frame's off switches taken out (the define at 0,
+// the parameter declared as the constant 0), so a feature that is off costs
+// nothing. Each variant is compiled the first time its setting is seen,
+// without blocking where the driver compiles in the background, and draws
+// once it is linked; until then, and for good when it fails, the full program
+// draws the same picture.
+#pragma once
+
+#include "framework/core/frame_context.h"
+#include "framework/main_pass.h"
+#include "framework/shader_assembly.h"
+#include "platform/plugin_base.h"
+#include "platform/shader.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace fx {
+
+class MainVariants {
+public:
+    static constexpr int kMaxSwitchParameters = 2;
+
+    // A parameter of the effect whose value at or below `offAtOrBelow` leaves
+    // the look as the constant 0 would (the text does nothing else with it).
+    struct SwitchParameter {
+        std::string name;
+        float offAtOrBelow = 0.0f;
+        const ffglqs::Param* param = nullptr;
+    };
+
+    // At Setup: the effect's text, the full program's switches and the
+    // effect's switch parameters (found in its final list).
+    void Configure(const std::string& effectText, const MainTextSwitches& full, const SwitchParameter* parameters,
+                   int count);
+
+    // This frame's setting: one bit per switch that is off.
+    uint32_t KeyFor(const FrameInputs& in) const;
+
+    // The variant to draw key's frame with, or null for the full program. The
+    // first call for a key starts its compile; later ones poll a pending one.
+    struct Variant {
+        ffglex::Shader shader;
+        MainProgramInterface uniforms;
+        ffglqs::HostUniformLocations host;
+        bool started = false;
+        bool linked = false;  // and its uniforms resolved
+        bool failed = false;
+    };
+    const Variant* Select(uint32_t key, const ffglqs::Plugin& plugin);
+
+    // Variants compiled, waiting and failed, for tests and diagnostics.
+    int Ready() const;
+    void Release();
+
+    // Off by environment (ZYLI_NO_VARIANTS=1): the full program draws every
+    // frame, for comparisons.
+    static bool DisabledByEnvironment();
+
+private:
+    enum : uint32_t { kStudioOff = 1u, kInertiaOff = 2u, kRevealOff = 4u, kFirstParameterOff = 8u };
+    static constexpr size_t kSlots = size_t{1} << (3 + kMaxSwitchParameters);
+
+    std::string VariantText(uint32_t key, const ffglqs::Plugin& plugin) const;
+
+    std::string effectText_;
+    MainTextSwitches full_{};
+    std::array<SwitchParameter, kMaxSwitchParameters> parameters_{};
+    int parameterCount_ = 0;
+    bool disabled_ = false;
+    std::array<Variant, kSlots> slots_{};
+};
+
+}  // namespace fx
