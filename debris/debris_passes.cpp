@@ -1,7 +1,7 @@
 #include "debris/debris_passes.h"
 
-
 #include <cmath>
+#include <string>
 
 namespace fx {
 namespace {
@@ -47,6 +47,21 @@ void DebrisPasses::MaterialUniforms::Set(const DebrisMaterial& row, float collid
     for (int f = 0; f < kFloatFieldCount; ++f) floats_[f].Set(row.*kFloatFields[f].field);
     floats_[kCollideField].Set(row.mCollide * collideScale);
     shape_.Set(row.mShape);
+}
+
+const DebrisPasses::RenderProgram& DebrisPasses::RenderFor(int shape) {
+    if (variantsDisabled_ || shape < 0 || shape >= kDebrisShapeCount) return render_;
+    RenderProgram& variant = shapeRender_[shape];
+    using State = ffglex::Shader::CompileState;
+    State state = variant.Poll();
+    if (state == State::kNone) {
+        // After the version line, which must come first.
+        std::string text = kDebrisRenderFS;
+        const size_t line = text.find('\n') + 1;
+        text.insert(line, "#define PIECE_SHAPE " + std::to_string(shape) + "\n");
+        state = variant.BeginCompile(text);
+    }
+    return state == State::kReady ? variant : render_;
 }
 
 bool DebrisPasses::CompilePrograms() {
@@ -142,22 +157,23 @@ void DebrisPasses::Update(const FrameContext& frame, const DebrisMaterial& row, 
 // viewport and writes the complete picture.
 void DebrisPasses::Draw(const FrameContext& frame, const DebrisMaterial& row, float aspect, bool binned) {
     using U = DebrisRenderUnits;
+    const RenderProgram& render = RenderFor(row.mShape);
     frame.in.host.BindFramebuffers();
     frame.in.host.RestoreViewport();
-    render_.Use();
-    render_.Bind(U::kSource, source_.Target()->Texture());
-    render_.Bind(U::kAtlas, atlasSide_[index_].Texture());
-    render_.Bind(U::kS0, state_[index_][0].Texture());
-    render_.Bind(U::kS1, state_[index_][1].Texture());
-    render_.Bind(U::kS2, state_[index_][2].Texture());
-    render_.Bind(U::kS3, state_[index_][3].Texture());
-    render_.Bind(U::kBins, binned ? bins_.Texture() : 0u);
-    render_.aspect.Set(aspect);
-    render_.ptime.Set(clock_);
-    render_.lastDt.Set(frame.in.dt);
-    render_.useBins.Set(binned ? 1.0f : 0.0f);
-    render_.binCells.Set(BinCells(frame.in.host.viewport[2]), BinCells(frame.in.host.viewport[3]));
-    render_.material.Set(row, frame.in.collide);
+    render.Use();
+    render.Bind(U::kSource, source_.Target()->Texture());
+    render.Bind(U::kAtlas, atlasSide_[index_].Texture());
+    render.Bind(U::kS0, state_[index_][0].Texture());
+    render.Bind(U::kS1, state_[index_][1].Texture());
+    render.Bind(U::kS2, state_[index_][2].Texture());
+    render.Bind(U::kS3, state_[index_][3].Texture());
+    render.Bind(U::kBins, binned ? bins_.Texture() : 0u);
+    render.aspect.Set(aspect);
+    render.ptime.Set(clock_);
+    render.lastDt.Set(frame.in.dt);
+    render.useBins.Set(binned ? 1.0f : 0.0f);
+    render.binCells.Set(BinCells(frame.in.host.viewport[2]), BinCells(frame.in.host.viewport[3]));
+    render.material.Set(row, frame.in.collide);
     frame.in.quad->Draw();
 }
 
@@ -193,6 +209,7 @@ void DebrisPasses::ReleaseTextures() {
 void DebrisPasses::Release() {
     update_.Release();
     render_.Release();
+    for (RenderProgram& variant : shapeRender_) variant.Release();
     atlas_.Release();
     bin_.Release();
     source_.Release();

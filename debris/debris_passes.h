@@ -97,11 +97,20 @@ private:
         MaterialUniforms material{*this};
     };
 
+    // The render program for `shape`: its own variant once linked, else the
+    // full program (which draws the same picture). The first call for a shape
+    // starts its compile; later ones ask the driver once about a pending one.
+    const RenderProgram& RenderFor(int shape);
+
     bool motionField_ = false;
     int autoMaterial_ = 0;
 
     UpdateProgram update_;
     RenderProgram render_;
+    // One render variant per piece shape (ZYLI_NO_VARIANTS=1 keeps the full
+    // program for comparisons).
+    RenderProgram shapeRender_[kDebrisShapeCount];
+    bool variantsDisabled_ = ffglex::VariantsDisabledByEnvironment();
     AtlasProgram atlas_;
     BinProgram bin_;
 

@@ -337,7 +337,13 @@ uniform float ptime;
 uniform float mLife;
 uniform float lastDt;
 uniform float mStretch, mExpand, mTwinkle, mAdditive, mQuant, mFlutA, mFlutW;
+// A program made for one piece shape has it as a constant, and the compiler
+// drops the other shapes' code.
+#ifdef PIECE_SHAPE
+const int mShape = PIECE_SHAPE;
+#else
 uniform int mShape;
+#endif
 in vec2 uv;
 out vec4 fragColor;
 

@@ -39,6 +39,9 @@ struct DebrisBinUnits {
 // frame's final premultiplied picture. With `useBins` it visits only the
 // pieces of the pixel's tile, otherwise all 96; in index order either way.
 extern const char* const kDebrisRenderFS;
+// The piece shapes the render draws (a material's mShape); a text made with
+// "#define PIECE_SHAPE n" draws shape n only.
+constexpr int kDebrisShapeCount = 9;
 struct DebrisRenderUnits {
     enum : int { kSource = 0, kAtlas = 1, kS0 = 2, kS1 = 3, kS2 = 4, kS3 = 5, kBins = 6 };
     static constexpr SamplerUnit kList[] = {{"fxTex", kSource}, {"atlasTex", kAtlas}, {"s0Tex", kS0},

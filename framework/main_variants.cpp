@@ -2,15 +2,8 @@
 
 #include "platform/shader_header.h"
 
-#include <cstdlib>
-#include <cstring>
 
 namespace fx {
-
-bool MainVariants::DisabledByEnvironment() {
-    const char* value = std::getenv("ZYLI_NO_VARIANTS");
-    return value && std::strcmp(value, "1") == 0;
-}
 
 void MainVariants::Configure(const std::string& effectText, const MainTextSwitches& full,
                              const SwitchParameter* parameters, int count) {
@@ -19,7 +12,7 @@ void MainVariants::Configure(const std::string& effectText, const MainTextSwitch
     parameterCount_ = 0;
     for (int i = 0; i < count && parameterCount_ < kMaxSwitchParameters; ++i)
         if (parameters[i].param) parameters_[static_cast<size_t>(parameterCount_++)] = parameters[i];
-    disabled_ = DisabledByEnvironment();
+    disabled_ = ffglex::VariantsDisabledByEnvironment();
 }
 
 // The same tests as the wrapper's branches and the effect's declared

@@ -58,10 +58,6 @@ public:
     int Ready() const;
     void Release();
 
-    // Off by environment (ZYLI_NO_VARIANTS=1): the full program draws every
-    // frame, for comparisons.
-    static bool DisabledByEnvironment();
-
 private:
     enum : uint32_t { kStudioOff = 1u, kInertiaOff = 2u, kRevealOff = 4u, kFirstParameterOff = 8u };
     static constexpr size_t kSlots = size_t{1} << (3 + kMaxSwitchParameters);

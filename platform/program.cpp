@@ -1,5 +1,8 @@
 #include "platform/program.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace ffglex {
 
 UniformSlot::UniformSlot(ProgramInterface& program, const char* name) : name_(name) {
@@ -26,6 +29,11 @@ void ProgramInterface::BindTexture(int unit, GLuint texture) {
     glBindTexture(GL_TEXTURE_2D, texture);
 }
 
+bool VariantsDisabledByEnvironment() {
+    const char* value = std::getenv("ZYLI_NO_VARIANTS");
+    return value && std::strcmp(value, "1") == 0;
+}
+
 bool Program::Compile() { return Link(fragment_); }
 
 bool Program::Compile(const std::string& fragment) { return Link(fragment.c_str()); }
@@ -39,6 +47,21 @@ bool Program::Link(const char* fragment) {
 bool Program::CompileOnFirstUse() {
     if (shader_.IsMade()) return true;
     return !shader_.HasFailed() && Compile();
+}
+
+Shader::CompileState Program::BeginCompile(const std::string& fragment) {
+    return ResolveWhenReady(shader_.BeginCompile(vertex_, fragment.c_str()));
+}
+
+Shader::CompileState Program::Poll() {
+    using State = Shader::CompileState;
+    if (!shader_.IsPending()) return shader_.IsMade() ? State::kReady : shader_.HasFailed() ? State::kFailed : State::kNone;
+    return ResolveWhenReady(shader_.Poll());
+}
+
+Shader::CompileState Program::ResolveWhenReady(Shader::CompileState state) {
+    if (state == Shader::CompileState::kReady) Resolve(shader_.Name());
+    return state;
 }
 
 }  // namespace ffglex

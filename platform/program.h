@@ -91,6 +91,10 @@ private:
     size_t samplerCount_ = 0;
 };
 
+// Specialised variants of programs are off when the environment says
+// ZYLI_NO_VARIANTS=1: the full programs draw every frame, for comparisons.
+bool VariantsDisabledByEnvironment();
+
 // A program that owns its GLSL: the object compiles it (through the process'
 // program cache) and resolves its interface once the link succeeded.
 class Program : public ProgramInterface {
@@ -105,6 +109,13 @@ public:
     // a compile already failed (not retried until Release).
     bool CompileOnFirstUse();
 
+    // The same compile without waiting where the driver compiles in the
+    // background (see Shader::BeginCompile), for variants drawn once ready:
+    // Begin starts it, Poll asks the driver once per call. Both resolve the
+    // interface when the program links; a failure stays until Release.
+    Shader::CompileState BeginCompile(const std::string& fragment);
+    Shader::CompileState Poll();
+
     void Release() { shader_.Release(); }
     bool IsMade() const { return shader_.IsMade(); }
     bool HasFailed() const { return shader_.HasFailed(); }
@@ -115,6 +126,7 @@ public:
 
 private:
     bool Link(const char* fragment);
+    Shader::CompileState ResolveWhenReady(Shader::CompileState state);
 
     const char* vertex_;
     const char* fragment_;

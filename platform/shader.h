@@ -46,7 +46,9 @@ public:
     // and forgets a failed compile.
     void Release();
 
-    bool IsMade() const { return program_ != 0; }
+    // A program whose background compile is still pending is not made yet.
+    bool IsMade() const { return program_ != 0 && !pending_; }
+    bool IsPending() const { return pending_; }
     // The last compile failed in a stage or the link, and nothing was released since.
     bool HasFailed() const { return failed_; }
     GLuint Name() const { return program_; }

@@ -19,7 +19,7 @@
 namespace {
 
 enum Param : uint32_t {
-    kVolume3D = 5, kMotionMode = 7, kStudio3D = 11, kDebris = 12, kMaterial = 15, kInertia = 17
+    kVolume3D = 5, kMotionMode = 7, kStudio3D = 11, kDebris = 12, kMaterial = 15, kInertia = 17, kScope = 18
 };
 
 // A patterned disc with a soft edge sliding across the frame: the fields, the
@@ -50,10 +50,12 @@ struct Setting {
     std::vector<host::ParameterValue> values;
 };
 
-// `frames` frames of the moving disc through Zyli_LEDFrame, with the
-// specialised programs or (ZYLI_NO_VARIANTS=1, read when the instance is
-// made) with the full program only.
-std::vector<host::Image> Render(const Setting& setting, bool variants, int frames) {
+// `frames` frames of the moving disc through Zyli_LEDFrame, one instance per
+// setting in one context, their frames interleaved; with the specialised
+// programs or (ZYLI_NO_VARIANTS=1, read when an instance is made) with the
+// full programs only. Pictures per instance, per frame.
+std::vector<std::vector<host::Image>> RenderInstances(const std::vector<Setting>& settings, bool variants,
+                                                      int frames) {
     setenv("FX_DEMO_CLOCK", "1", 1);
     if (variants)
         unsetenv("ZYLI_NO_VARIANTS");
@@ -65,21 +67,28 @@ std::vector<host::Image> Render(const Setting& setting, bool variants, int frame
     options.height = 54;
     std::string error;
     auto session = host::Session::Create(options, &error);
+    std::vector<host::Instance> instances;
+    if (session) {
+        instances.push_back(session->instance());
+        while (instances.size() < settings.size()) instances.push_back(session->AddInstance());
+    }
     unsetenv("ZYLI_NO_VARIANTS");
-    std::vector<host::Image> pictures;
+    std::vector<std::vector<host::Image>> pictures(settings.size());
     if (!session) {
         ADD_FAILURE() << error;
         return pictures;
     }
     for (int f = 0; f < frames; ++f) {
         EXPECT_TRUE(session->SetInputPicture(MovingDisc(options.width, options.height, f)));
-        host::FrameSettings frame;
-        frame.time = 1.0 + f / 30.0;
-        frame.barPhase = host::BarPhase(frame.time, frame.bpm);
-        frame.parameters = setting.values.data();
-        frame.parameterCount = setting.values.size();
-        EXPECT_TRUE(session->RenderFrame(frame));
-        pictures.push_back(session->ReadOutput());
+        for (size_t i = 0; i < settings.size(); ++i) {
+            host::FrameSettings frame;
+            frame.time = 1.0 + f / 30.0;
+            frame.barPhase = host::BarPhase(frame.time, frame.bpm);
+            frame.parameters = settings[i].values.data();
+            frame.parameterCount = settings[i].values.size();
+            EXPECT_TRUE(session->RenderFrame(frame, instances[i]));
+            pictures[i].push_back(session->ReadOutput());
+        }
     }
     session->Close();
     const std::vector<std::string> problems = session->TakeProblems();
@@ -87,8 +96,31 @@ std::vector<host::Image> Render(const Setting& setting, bool variants, int frame
     return pictures;
 }
 
+std::vector<host::Image> Render(const Setting& setting, bool variants, int frames) {
+    return RenderInstances({setting}, variants, frames).front();
+}
+
+// The largest difference of two sequences in 1/255 steps, and the frame it is in.
+struct Difference {
+    int worst = 0, frame = -1;
+};
+Difference Compare(const std::vector<host::Image>& a, const std::vector<host::Image>& b) {
+    Difference d;
+    if (a.size() != b.size()) return Difference{255, -1};
+    for (size_t f = 0; f < a.size(); ++f) {
+        if (a[f].rgba.size() != b[f].rgba.size()) return Difference{255, static_cast<int>(f)};
+        for (size_t i = 0; i < a[f].rgba.size(); ++i) {
+            const int step = std::abs(int(a[f].rgba[i]) - int(b[f].rgba[i]));
+            if (step > d.worst) d = Difference{step, static_cast<int>(f)};
+        }
+    }
+    return d;
+}
+
+constexpr int kFrames = 60;
+
 TEST(ProgramVariants, EverySwitchSettingDrawsThePictureOfTheFullProgram) {
-    const Setting settings[] = {
+    std::vector<Setting> settings = {
         {"defaults (Studio 3D, reveal and Volume 3D off)", {}},
         {"Studio 3D on", {{kStudio3D, 1.0f}}},
         {"reveal on", {{kMotionMode, 1.0f}}},
@@ -96,27 +128,40 @@ TEST(ProgramVariants, EverySwitchSettingDrawsThePictureOfTheFullProgram) {
         {"inertia off", {{kInertia, 0.0f}}},
         {"all on", {{kStudio3D, 0.7f}, {kMotionMode, 1.0f}, {kVolume3D, 0.6f}, {kInertia, 2.0f}}},
         {"all off", {{kInertia, 0.0f}}},
-        {"debris Water, all off", {{kInertia, 0.0f}, {kDebris, 1.0f}, {kMaterial, 5.0f}}},
         {"Volume 3D below its threshold", {{kVolume3D, 0.0005f}}},
     };
-    constexpr int kFrames = 60;
-    for (const Setting& s : settings) {
-        SCOPED_TRACE(s.name);
-        const std::vector<host::Image> full = Render(s, false, kFrames);
-        const std::vector<host::Image> specialised = Render(s, true, kFrames);
-        ASSERT_EQ(full.size(), specialised.size());
-        int worst = 0, worstFrame = -1;
-        for (size_t f = 0; f < full.size(); ++f) {
-            for (int y = 0; y < full[f].height; ++y) {
-                for (int x = 0; x < full[f].width; ++x) {
-                    for (int c = 0; c < 4; ++c) {
-                        const int d = std::abs(int(full[f].Pixel(x, y)[c]) - int(specialised[f].Pixel(x, y)[c]));
-                        if (d > worst) worst = d, worstFrame = static_cast<int>(f);
-                    }
-                }
-            }
-        }
-        EXPECT_LE(worst, 1) << "largest difference " << worst << "/255 at frame " << worstFrame;
+    // Every material (options 2 and up), the debris at full amount: the
+    // render has a variant per piece shape.
+    static const char* const kMaterials[] = {"Fragment", "Solid",    "Leaf Paper", "Water",     "Viscous",
+                                             "Gas Fire", "Light",    "Sparks",     "Sand Dust", "Digital"};
+    for (int m = 0; m < 10; ++m)
+        settings.push_back({kMaterials[m], {{kScope, 1.0f}, {kDebris, 1.0f}, {kMaterial, static_cast<float>(m + 2)}}});
+    settings.push_back({"debris Water, all off", {{kInertia, 0.0f}, {kScope, 1.0f}, {kDebris, 1.0f}, {kMaterial, 5.0f}}});
+
+    // One instance per setting, so each context compiles the full programs once.
+    const std::vector<std::vector<host::Image>> full = RenderInstances(settings, false, kFrames);
+    const std::vector<std::vector<host::Image>> specialised = RenderInstances(settings, true, kFrames);
+    for (size_t i = 0; i < settings.size(); ++i) {
+        SCOPED_TRACE(settings[i].name);
+        const Difference d = Compare(full[i], specialised[i]);
+        EXPECT_LE(d.worst, 1) << "largest difference " << d.worst << "/255 at frame " << d.frame;
+    }
+}
+
+// Two instances in one context with different switches: their variants are
+// different programs, and the one they could share (the full program) is
+// shared; neither picture may show the other's setting.
+TEST(ProgramVariants, TwoInstancesWithDifferentSwitchesEachDrawTheirOwnPicture) {
+    const std::vector<Setting> settings = {
+        {"Studio 3D on, debris Sparks", {{kStudio3D, 1.0f}, {kScope, 1.0f}, {kDebris, 1.0f}, {kMaterial, 9.0f}}},
+        {"reveal on, inertia off, debris Leaf Paper",
+         {{kMotionMode, 1.0f}, {kInertia, 0.0f}, {kScope, 1.0f}, {kDebris, 1.0f}, {kMaterial, 4.0f}}},
+    };
+    const std::vector<std::vector<host::Image>> together = RenderInstances(settings, true, kFrames);
+    for (size_t i = 0; i < settings.size(); ++i) {
+        SCOPED_TRACE(settings[i].name);
+        const Difference d = Compare(Render(settings[i], true, kFrames), together[i]);
+        EXPECT_LE(d.worst, 1) << "largest difference " << d.worst << "/255 at frame " << d.frame;
     }
 }
 
