@@ -394,6 +394,25 @@ void readLight()
 	floorLight = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env ) * 0.25;
 }
 
+// Whether a whole (not melting) piece of this shape leaves its coverage at
+// exactly 0 this far from its centre: r in the foreshortened frame lf, rl in
+// the piece frame l (never longer, as foreshortening only stretches). Each
+// bound is the shape's largest outline below; the glowing shapes have none.
+bool beyondOutline( float r, float rl )
+{
+	if( mShape == 0 )
+		return r >= 0.94;  // chunk: 0.72 + 0.14 + 0.08
+	if( mShape == 1 )
+		return r >= 0.82;  // shard: 0.82 at the corners
+	if( mShape == 2 )
+		return r >= 1.09;  // leaf: |lf.y| <= 1 and |lf.x| < 0.42
+	if( mShape == 7 )
+		return rl >= 1.0;  // grain
+	if( mShape == 8 )
+		return rl >= 1.0;  // block: its box is 0.7 < 1 / sqrt(2)
+	return false;
+}
+
 void drawPiece( int idx, vec2 P, bool shiny )
 {
 	vec2 C = vec2( aspect * 0.5, 0.5 );
@@ -462,6 +481,10 @@ void drawPiece( int idx, vec2 P, bool shiny )
 	float sa = sin( ang );
 	vec2 l = vec2( ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y ) / sz;
 	vec2 lf = vec2( l.x / fore, l.y );
+	// Most pixels a piece reaches lie past its outline, where it adds exactly
+	// nothing until it melts: skip its shading there.
+	if( endB == 0.0 && beyondOutline( length( lf ), length( l ) ) )
+		return;
 
 	vec3 n = normalize( vec3( ca * sin( tilt ), sa * sin( tilt ), ct ) );
 	float dif = abs( dot( n, Lk ) );
