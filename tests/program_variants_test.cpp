@@ -202,4 +202,38 @@ TEST_F(ProgramVariantsLive, AFlippedSwitchDrawsAtOnceAndTheVariantTakesOver) {
     for (size_t i = 0; i < back.rgba.size(); ++i) ASSERT_NEAR(back.rgba[i], withVariant.rgba[i], 1.0f / 255.0f);
 }
 
+// The probe's text does not compile without the generic motion, so the
+// variant for Inertia 0 fails: the full program draws every frame, the
+// failure is logged once, and switching back finds the good variant again.
+TEST_F(ProgramVariantsLive, AVariantThatFailsLeavesTheFullProgramDrawingAndIsLoggedOnce) {
+    constexpr int kWidth = 64, kHeight = 36;
+    OpenProbe(ZYLI_PROBE_HOOKS_PLUGIN_PATH, kWidth, kHeight);
+    ASSERT_TRUE(probe_);
+    const host::Image grey = testsupport::SolidImage(kWidth, kHeight, 0.5f, 0.5f, 0.5f, 1.0f);
+    ASSERT_TRUE(probe_->Frame(grey));
+    const testsupport::Pixels before = probe_->Read();
+
+    probe_->Set("Inertia", 0.0f);
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 10; ++frame) {
+        ASSERT_TRUE(probe_->Frame(grey));
+        EXPECT_EQ(Calls(), "FSBAD") << "frame " << frame;
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string message = "no program without the generic motion";
+    const size_t first = log.find(message);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(message, first + message.size()), std::string::npos) << "logged more than once:\n" << log;
+    const testsupport::Pixels full = probe_->Read();
+    ASSERT_EQ(full.rgba.size(), before.rgba.size());
+    for (size_t i = 0; i < full.rgba.size(); ++i) ASSERT_NEAR(full.rgba[i], before.rgba[i], 1.0f / 255.0f);
+
+    probe_->Set("Inertia", 1.0f);
+    int frames = 0;
+    do {
+        ASSERT_TRUE(probe_->Frame(grey));
+    } while (Calls().find("variant") == std::string::npos && ++frames < 30);
+    EXPECT_LT(frames, 30) << "the good variant did not draw again";
+}
+
 }  // namespace
