@@ -35,10 +35,8 @@ Shader& Shader::operator=(Shader&& other) noexcept {
     failed_ = std::exchange(other.failed_, false);
     entry_ = std::exchange(other.entry_, nullptr);
     pending_ = std::exchange(other.pending_, false);
-    pendingKey_ = std::move(other.pendingKey_);
     pendingVertex_ = std::move(other.pendingVertex_);
     pendingFragment_ = std::move(other.pendingFragment_);
-    pendingContext_ = std::exchange(other.pendingContext_, nullptr);
     locations_ = std::move(other.locations_);
     other.varyings_.clear();
     other.locations_.clear();
@@ -64,7 +62,11 @@ bool Shader::Compile(const char* vertex, const char* geometry, const char* fragm
         entry_ = hit;
         program_ = hit->program;
         locations_.clear();
-        return true;
+        // A background compile of the same texts may have put it there: wait
+        // for its link, which its own object logs when it fails.
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+        return linked == GL_TRUE || Fail();
     }
 
     if (!CompileStage(GL_VERTEX_SHADER, vertex, &vertex_) ||
@@ -132,10 +134,13 @@ Shader::CompileState Shader::BeginCompile(const char* vertex, const char* fragme
     Release();
     void* context = CurrentContextKey();
     std::string key = zyl::ProgramSourceKey(vertex, nullptr, fragment, nullptr, 0);
+    pending_ = true;
     if (zyl::ProgramCacheEntry* hit = zyl::ProgramCacheAcquire(context, key)) {
+        // Another object (another instance) may still be compiling it: share
+        // that compile, waiting for it the same way.
         entry_ = hit;
         program_ = hit->program;
-        return CompileState::kReady;
+        return Poll();
     }
 
     // Nothing is asked of the driver here: with background compiles the
@@ -150,11 +155,11 @@ Shader::CompileState Shader::BeginCompile(const char* vertex, const char* fragme
     glAttachShader(program_, vertex_);
     glAttachShader(program_, fragment_);
     glLinkProgram(program_);
-    pending_ = true;
-    pendingKey_ = std::move(key);
+    // In the cache from now on, so a second instance that needs the same
+    // program waits for this compile instead of starting its own.
+    entry_ = zyl::ProgramCacheAdd(context, std::move(key), program_);
     pendingVertex_ = vertex;
     pendingFragment_ = fragment;
-    pendingContext_ = context;
     return CompilesInBackground() ? CompileState::kPending : Finish();
 }
 
@@ -167,8 +172,17 @@ Shader::CompileState Shader::Poll() {
 
 Shader::CompileState Shader::Finish() {
     pending_ = false;
-    const bool made = StageCompiled(GL_VERTEX_SHADER, vertex_, pendingVertex_.c_str()) &&
-                      StageCompiled(GL_FRAGMENT_SHADER, fragment_, pendingFragment_.c_str()) && Linked();
+    // The object that started the compile holds the stages and logs what
+    // failed; one that found the program in the cache only asks the link.
+    bool made = false;
+    if (vertex_) {
+        made = StageCompiled(GL_VERTEX_SHADER, vertex_, pendingVertex_.c_str()) &&
+               StageCompiled(GL_FRAGMENT_SHADER, fragment_, pendingFragment_.c_str()) && Linked();
+    } else {
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+        made = linked == GL_TRUE;
+    }
     pendingVertex_.clear();
     pendingFragment_.clear();
     if (!made) {
@@ -176,11 +190,11 @@ Shader::CompileState Shader::Finish() {
         return CompileState::kFailed;
     }
     for (GLuint* id : {&vertex_, &fragment_}) {
+        if (*id == 0) continue;
         glDetachShader(program_, *id);
         glDeleteShader(*id);
         *id = 0;
     }
-    entry_ = zyl::ProgramCacheAdd(pendingContext_, std::move(pendingKey_), program_);
     locations_.clear();
     return CompileState::kReady;
 }
@@ -200,7 +214,6 @@ void Shader::Release() {
     locations_.clear();
     failed_ = false;
     pending_ = false;
-    pendingKey_.clear();
     pendingVertex_.clear();
     pendingFragment_.clear();
 }

@@ -32,8 +32,9 @@ public:
     // The same compile without waiting for the driver where it compiles in the
     // background (GL_KHR_parallel_shader_compile or the ARB form): the stages
     // are compiled and linked, and Poll finishes the object once the driver
-    // says the program is complete. Elsewhere the compile finishes here. A
-    // program the cache holds already is ready at once.
+    // says the program is complete. Elsewhere the compile finishes here. The
+    // program joins the cache at once: a second object that asks for the same
+    // texts shares it, ready or still compiling.
     enum class CompileState { kNone, kPending, kReady, kFailed };
     CompileState BeginCompile(const char* vertex, const char* fragment);
     // Asks the driver once, without blocking, while pending; then checks the
@@ -74,11 +75,9 @@ private:
     GLuint vertex_ = 0, geometry_ = 0, fragment_ = 0, program_ = 0;
     std::vector<std::string> varyings_;
     bool failed_ = false;
-    // While a background compile runs: the texts it needs for a failure's
-    // log, and the key and context its program joins the cache under.
+    // While a background compile runs: the texts it needs for a failure's log.
     bool pending_ = false;
-    std::string pendingKey_, pendingVertex_, pendingFragment_;
-    void* pendingContext_ = nullptr;
+    std::string pendingVertex_, pendingFragment_;
     zyl::ProgramCacheEntry* entry_ = nullptr;
     std::vector<std::pair<std::string, GLint>> locations_;
 };
