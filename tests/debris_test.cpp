@@ -1050,7 +1050,8 @@ TEST_P(DebrisBinsTest, BinnedRenderMatchesVisitingEveryPiece) {
             ignoreBins = std::make_unique<testsupport::ScopedShaderSourceEdit>("if( useBins > 0.5 )", "if( false )");
         std::vector<Pixels> frames = FullPoolFrames(material, 6, c.renderScale);
         if (noBins) EXPECT_GT(noBins->failed(), 0);
-        if (ignoreBins) EXPECT_EQ(ignoreBins->edited(), 1);
+        // The full render program and the variant for the material's shape.
+        if (ignoreBins) EXPECT_EQ(ignoreBins->edited(), 2);
         return frames;
     };
     {
@@ -1095,7 +1096,8 @@ TEST_F(DebrisTest, LightReadOncePerPixelMatchesReadingItForEveryPiece) {
         std::unique_ptr<testsupport::ScopedShaderSourceEdit> edit;
         if (perPiece) edit = std::make_unique<testsupport::ScopedShaderSourceEdit>("readLight();", kPerPieceLight);
         std::vector<Pixels> frames = FullPoolFrames(material, 12);
-        if (edit) EXPECT_EQ(edit->edited(), 1) << "the render program was not given the per-piece reads";
+        // The full render program and the variant for the material's shape.
+        if (edit) EXPECT_EQ(edit->edited(), 2) << "the render programs were not given the per-piece reads";
         return frames;
     };
     for (int material = kFragment; material <= kDigital; ++material) {
