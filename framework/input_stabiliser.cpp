@@ -12,6 +12,8 @@ bool InputStabiliser::EnsureTargets(int width, int height) {
     if (width == width_ && height == height_ && stabilised_.side[0].IsMade() && stabilised_.side[1].IsMade())
         return true;
 
+    withChange_[0].Release();
+    withChange_[1].Release();
     stabilised_.Release();
     change_.Release();  // both made again at the new size by the reveal
     history_.Release();
@@ -56,48 +58,55 @@ void InputStabiliser::RunStabiliser(FrameContext& frame) {
     // Without targets this frame goes on with the host texture; the next one tries again.
     if (!EnsureTargets(width, height)) return;
 
-    BeginPass(stabilised_.Next(), stabiliser_);
-    stabiliser_.Bind(StabUnits::kInput, frame.in.hostTexture);
-    stabiliser_.Bind(StabUnits::kPrevious, stabilised_.Current().Texture());
-    stabiliser_.amin.Set(frame.in.amin);
-    stabiliser_.warm.Set(stabiliserWarm_.Uniform());
+    // With the reveal on, this draw also writes which texels changed; without
+    // its programs or targets the frame goes on without the reveal.
+    const bool reveal = frame.in.motionReveal && PrepareRevealPrograms() && EnsureRevealTargets();
+    if (reveal) {
+        const ffglex::PairFramebuffer& both = withChange_[stabilised_.index ^ 1];
+        BeginPass(both.Framebuffer(), both.Width(), both.Height(), stabiliserChange_);
+        stabiliserChange_.amin.Set(frame.in.amin);
+        stabiliserChange_.warm.Set(stabiliserWarm_.Uniform());
+        stabiliserChange_.thr.Set(0.14f - 0.11f * frame.in.revealSens);
+    } else {
+        BeginPass(stabilised_.Next(), stabiliser_);
+        stabiliser_.amin.Set(frame.in.amin);
+        stabiliser_.warm.Set(stabiliserWarm_.Uniform());
+    }
+    PassProgram::BindTexture(StabUnits::kInput, frame.in.hostTexture);
+    PassProgram::BindTexture(StabUnits::kPrevious, stabilised_.Current().Texture());
     frame.in.quad->Draw();
     stabilised_.Flip();
     stabiliserWarm_.AfterDraw();
     frame.currentInput = stabilised_.Current().Texture();
 
-    if (frame.in.motionReveal) RunReveal(frame);
+    if (reveal) RunReveal(frame);
 }
 
 // Compiled on first use; a failure is not retried until Clean.
 bool InputStabiliser::PrepareRevealPrograms() {
-    return revealChange_.CompileOnFirstUse() && reveal_.CompileOnFirstUse();
+    return stabiliserChange_.CompileOnFirstUse() && reveal_.CompileOnFirstUse();
 }
 
 bool InputStabiliser::EnsureRevealTargets() {
-    if (history_.side[0].IsMade() && history_.side[1].IsMade() && change_.IsMade()) return true;
+    if (history_.side[0].IsMade() && history_.side[1].IsMade() && change_.IsMade() && withChange_[0].IsMade() &&
+        withChange_[1].IsMade())
+        return true;
     revealWarm_.Restart();
     // Written in full before it is read, every frame: no clear needed.
     if (!change_.Create(width_, height_, GL_R8)) return false;
+    if (!withChange_[0].Create(stabilised_.side[0], change_) || !withChange_[1].Create(stabilised_.side[1], change_))
+        return false;
     // The history decays from the first frame on, warm or not: it must start empty.
     return CreateClearedPair(history_, width_, height_, GL_RGBA8);
 }
 
-// Two draws: which texels changed, once per texel; then the reveal counts the
-// changed texels around each one from that map, 4 fetches instead of 18.
+// The stabiliser's draw wrote which texels changed, once per texel; the
+// reveal counts the changed texels around each one from that map, 4 fetches
+// instead of 18.
 void InputStabiliser::RunReveal(const FrameContext& frame) {
-    if (!PrepareRevealPrograms() || !EnsureRevealTargets()) return;
-
-    const float sens = frame.in.revealSens;
     const float decay = DecayPerFrame(frame.in.revealDecay, frame.in.previousDt);
     // Raw motion waits for both warm-ups: it compares two stabilised frames.
     const float warm = revealWarm_.counter < 1 && stabiliserWarm_.counter < 1 ? 1.0f : 0.0f;
-    BeginPass(change_, revealChange_);
-    revealChange_.Bind(RevealChangeUnits::kCurrent, stabilised_.Current().Texture());
-    revealChange_.Bind(RevealChangeUnits::kPrevious, stabilised_.Next().Texture());
-    revealChange_.thr.Set(0.14f - 0.11f * sens);
-    frame.in.quad->Draw();
-
     BeginPass(history_.Next(), reveal_);
     reveal_.Bind(RevealUnits::kChange, change_.Texture());
     reveal_.Bind(RevealUnits::kHistory, history_.Current().Texture());
@@ -111,8 +120,10 @@ void InputStabiliser::RunReveal(const FrameContext& frame) {
 
 void InputStabiliser::Release() {
     stabiliser_.Release();
-    revealChange_.Release();
+    stabiliserChange_.Release();
     reveal_.Release();
+    withChange_[0].Release();
+    withChange_[1].Release();
     stabilised_.Release();
     change_.Release();
     history_.Release();

@@ -8,6 +8,7 @@
 #include "framework/core/pass_program.h"
 #include "framework/core/pass_family.h"
 #include "framework/core/ping_pong.h"
+#include "platform/pair_framebuffer.h"
 #include "shaders/field_shaders.h"
 
 namespace fx {
@@ -31,9 +32,10 @@ private:
         StabiliserProgram() : PassProgram(kStabFS, StabUnits::kList) {}
         ffglex::UniformFloat amin{*this, "amin"}, warm{*this, "warm"};
     };
-    struct ChangeProgram : PassProgram {
-        ChangeProgram() : PassProgram(kRevealChangeFS, RevealChangeUnits::kList) {}
-        ffglex::UniformFloat thr{*this, "thr"};
+    // With the reveal on: the same draw writes the change map too.
+    struct StabiliserChangeProgram : PassProgram {
+        StabiliserChangeProgram() : PassProgram(kStabChangeFS, StabUnits::kList) {}
+        ffglex::UniformFloat amin{*this, "amin"}, warm{*this, "warm"}, thr{*this, "thr"};
     };
     struct RevealProgram : PassProgram {
         RevealProgram() : PassProgram(kRevealFS, RevealUnits::kList) {}
@@ -48,10 +50,12 @@ private:
     void RunReveal(const FrameContext& frame);
 
     StabiliserProgram stabiliser_;
-    ChangeProgram revealChange_;
+    StabiliserChangeProgram stabiliserChange_;
     RevealProgram reveal_;
     PingPong stabilised_, history_;
     ffglex::RenderTarget change_;  // this frame's changed texels, for the history
+    // Each stabilised side with the change map, written by one draw.
+    ffglex::PairFramebuffer withChange_[2];
     WarmUp stabiliserWarm_, revealWarm_;
     int width_ = 0, height_ = 0;
     bool stabiliserRunning_ = false;

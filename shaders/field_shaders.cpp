@@ -124,13 +124,23 @@ constexpr auto kBlurSmoothText = JoinSource(kBlurSmoothHead, kMaskBlurKernels, k
 const char* const kBlurFS = kBlurText.data();
 const char* const kBlurSmoothFS = kBlurSmoothText.data();
 
-const char* const kStabFS = R"(#version 410 core
+namespace {
+
+// The stabiliser, and the same pass for the motion reveal, which also writes
+// which texels changed since the previous frame as its second output.
+constexpr char kStabBody[] = R"(
 uniform sampler2D inputTexture;
 uniform sampler2D prevTex;
 uniform float amin;
 uniform float warm;
 in vec2 uv;
-out vec4 fragColor;
+layout( location = 0 ) out vec4 fragColor;
+#ifdef WITH_CHANGE
+uniform float thr;
+layout( location = 1 ) out vec4 changeOut;
+
+float luma( vec3 c ) { return dot( c, vec3( 0.299, 0.587, 0.114 ) ); }
+#endif
 
 void main()
 {
@@ -142,8 +152,24 @@ void main()
 	// where the input is almost transparent, keep the colour of the previous frame
 	vec3 s = c.a > 0.02 ? c.rgb / c.a : ( p.a > 1e-3 ? p.rgb / p.a : vec3( 0.0 ) );
 	fragColor = vec4( s * a, a );
+#ifdef WITH_CHANGE
+	// As kRevealChangeFS compares the two stabilised frames: this one as its
+	// 8-bit target stores it, the previous one texel for texel.
+	vec4 now = round( clamp( fragColor, 0.0, 1.0 ) * 255.0 ) / 255.0;
+	vec4 before = texelFetch( prevTex, ivec2( gl_FragCoord.xy ), 0 );
+	float changed = max( abs( luma( now.rgb ) - luma( before.rgb ) ), abs( now.a - before.a ) * 0.8 ) >= thr ? 1.0 : 0.0;
+	changeOut = vec4( changed, 0.0, 0.0, 1.0 );
+#endif
 }
 )";
+
+constexpr auto kStabText = JoinSource("#version 410 core\n", kStabBody);
+constexpr auto kStabChangeText = JoinSource("#version 410 core\n#define WITH_CHANGE 1\n", kStabBody);
+
+}  // namespace
+
+const char* const kStabFS = kStabText.data();
+const char* const kStabChangeFS = kStabChangeText.data();
 
 const char* const kMotionFS = R"(#version 410 core
 uniform sampler2D maskTex;  // this frame's mask extraction: g is the input's premultiplied luma over the texel

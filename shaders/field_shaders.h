@@ -33,6 +33,11 @@ struct StabUnits {
     enum : int { kInput = 0, kPrevious = 1 };
     static constexpr SamplerUnit kList[] = {{"inputTexture", kInput}, {"prevTex", kPrevious}};
 };
+// The stabiliser while the motion reveal runs: the same colour, and as its
+// second output (an R8 target of the same size) the change map of
+// kRevealChangeFS, 1 where the stabilised texel changed by `thr` or more.
+// Same units as StabUnits.
+extern const char* const kStabChangeFS;
 // Motion field: (history, raw motion, luma, 1) on the field grid, from the
 // premultiplied luma the mask extraction found this frame.
 extern const char* const kMotionFS;

@@ -101,4 +101,65 @@ TEST(RevealChange, TwoDrawsMatchComparingEveryNeighbourInBothFrames) {
     }
 }
 
+// The plug-in writes the change map as the stabiliser's second output. It
+// must equal the change pass above run on the two stabilised frames: the
+// stabiliser's colour as its 8-bit target stores it, and the previous side.
+TEST(RevealChange, StabiliserSecondOutputIsTheChangeOfItsStoredColour) {
+    std::string error;
+    auto context = host::GLContext::Create(&error);
+    ASSERT_TRUE(context) << error;
+    struct Case {
+        int width, height;
+        double keep;
+        float sens, amin, warm;
+    } cases[] = {
+        // Many texels, so that some lie within half an 8-bit step of the
+        // threshold, where the stored colour and the computed one disagree.
+        {256, 64, 0.5, 0.6f, 0.3f, 1.0f},   // damped alpha: the stored colour is not the input's
+        {256, 64, 0.85, 0.6f, 0.3f, 0.0f},  // warming up: the input's alpha as it is
+        {31, 9, 0.3, 0.05f, 1.0f, 1.0f},   // a high threshold
+        {1, 1, 0.0, 1.0f, 0.3f, 1.0f},
+    };
+    std::mt19937 random(20261215);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", keep " + std::to_string(c.keep));
+        const std::vector<float> previous = NoisyFrame(random, c.width, c.height, nullptr, 0.0);
+        const std::vector<float> input = NoisyFrame(random, c.width, c.height, &previous, c.keep);
+        probe::FloatTexture in(c.width, c.height, input, GL_LINEAR);
+        probe::FloatTexture prev(c.width, c.height, previous, GL_LINEAR);
+        const float thr = 0.14f - 0.11f * c.sens;
+
+        probe::ShaderProbe stabiliser(fx::kStabChangeFS, c.width, c.height, fx::kPassVS);
+        ASSERT_TRUE(stabiliser.ok()) << stabiliser.log();
+        stabiliser.BindTexture("inputTexture", 0, in.id());
+        stabiliser.BindTexture("prevTex", 1, prev.id());
+        stabiliser.SetFloat("amin", c.amin);
+        stabiliser.SetFloat("warm", c.warm);
+        stabiliser.SetFloat("thr", thr);
+        std::vector<float> stored = stabiliser.Run();
+        const std::vector<float> changed = stabiliser.SecondOutput();
+        for (float& v : stored) v = std::round(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f) / 255.0f;
+
+        probe::FloatTexture cur(c.width, c.height, stored, GL_LINEAR);
+        probe::ShaderProbe change(fx::kRevealChangeFS, c.width, c.height, fx::kPassVS);
+        ASSERT_TRUE(change.ok()) << change.log();
+        change.BindTexture("curTex", 0, cur.id());
+        change.BindTexture("prevTex", 1, prev.id());
+        change.SetFloat("thr", thr);
+        const std::vector<float> want = change.Run();
+
+        int misses = 0, ones = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const float g = probe::ShaderProbe::At(changed, c.width, x, y)[0];
+                const float w = probe::ShaderProbe::At(want, c.width, x, y)[0];
+                ones += w > 0.5f;
+                if (g != w && ++misses <= 5)
+                    ADD_FAILURE() << "texel (" << x << ", " << y << ") is " << g << ", want " << w;
+            }
+        EXPECT_EQ(misses, 0);
+        if (c.keep < 0.9 && c.width > 1) EXPECT_GT(ones, 0) << "the case has changed texels";
+    }
+}
+
 }  // namespace

@@ -79,6 +79,8 @@ public:
 
     // Draws once and returns width * height RGBA floats, bottom row first.
     std::vector<float> Run();
+    // The second output (location 1) of the last Run, for passes that write two.
+    std::vector<float> SecondOutput() const;
     static Pixel At(const std::vector<float>& pixels, int width, int x, int y);
 
 private:
@@ -90,6 +92,7 @@ private:
     int height_;
     GLuint framebuffer_ = 0;
     GLuint colorTexture_ = 0;
+    GLuint secondTexture_ = 0;
     GLuint vertexArray_ = 0;
     GLuint vertexBuffer_ = 0;
 };
