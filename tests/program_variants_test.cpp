@@ -119,8 +119,19 @@ Difference Compare(const std::vector<host::Image>& a, const std::vector<host::Im
 
 constexpr int kFrames = 60;
 
-TEST(ProgramVariants, EverySwitchSettingDrawsThePictureOfTheFullProgram) {
-    std::vector<Setting> settings = {
+// One instance per setting, so each context compiles the full programs once.
+void ExpectVariantsDrawTheFullProgramsPictures(const std::vector<Setting>& settings) {
+    const std::vector<std::vector<host::Image>> full = RenderInstances(settings, false, kFrames);
+    const std::vector<std::vector<host::Image>> specialised = RenderInstances(settings, true, kFrames);
+    for (size_t i = 0; i < settings.size(); ++i) {
+        SCOPED_TRACE(settings[i].name);
+        const Difference d = Compare(full[i], specialised[i]);
+        EXPECT_LE(d.worst, 1) << "largest difference " << d.worst << "/255 at frame " << d.frame;
+    }
+}
+
+TEST(ProgramVariants, EveryMainSwitchSettingDrawsThePictureOfTheFullProgram) {
+    ExpectVariantsDrawTheFullProgramsPictures({
         {"defaults (Studio 3D, reveal and Volume 3D off)", {}},
         {"Studio 3D on", {{kStudio3D, 1.0f}}},
         {"reveal on", {{kMotionMode, 1.0f}}},
@@ -129,23 +140,19 @@ TEST(ProgramVariants, EverySwitchSettingDrawsThePictureOfTheFullProgram) {
         {"all on", {{kStudio3D, 0.7f}, {kMotionMode, 1.0f}, {kVolume3D, 0.6f}, {kInertia, 2.0f}}},
         {"all off", {{kInertia, 0.0f}}},
         {"Volume 3D below its threshold", {{kVolume3D, 0.0005f}}},
-    };
-    // Every material (options 2 and up), the debris at full amount: the
-    // render has a variant per piece shape.
+    });
+}
+
+// Every material (options 2 and up), the debris at full amount over the
+// person scope: the render has a variant per piece shape.
+TEST(ProgramVariants, EveryDebrisMaterialDrawsThePictureOfTheFullProgram) {
     static const char* const kMaterials[] = {"Fragment", "Solid",    "Leaf Paper", "Water",     "Viscous",
                                              "Gas Fire", "Light",    "Sparks",     "Sand Dust", "Digital"};
+    std::vector<Setting> settings;
     for (int m = 0; m < 10; ++m)
         settings.push_back({kMaterials[m], {{kScope, 1.0f}, {kDebris, 1.0f}, {kMaterial, static_cast<float>(m + 2)}}});
     settings.push_back({"debris Water, all off", {{kInertia, 0.0f}, {kScope, 1.0f}, {kDebris, 1.0f}, {kMaterial, 5.0f}}});
-
-    // One instance per setting, so each context compiles the full programs once.
-    const std::vector<std::vector<host::Image>> full = RenderInstances(settings, false, kFrames);
-    const std::vector<std::vector<host::Image>> specialised = RenderInstances(settings, true, kFrames);
-    for (size_t i = 0; i < settings.size(); ++i) {
-        SCOPED_TRACE(settings[i].name);
-        const Difference d = Compare(full[i], specialised[i]);
-        EXPECT_LE(d.worst, 1) << "largest difference " << d.worst << "/255 at frame " << d.frame;
-    }
+    ExpectVariantsDrawTheFullProgramsPictures(settings);
 }
 
 // Two instances in one context with different switches: their variants are
