@@ -164,12 +164,9 @@ void FXBase::DrawMainPass(const FrameContext& frame, int width, int height) {
     // (which ProcessOpenGL gave the SDK's uniforms) until then.
     const MainVariants::Variant* variant = variants_.Select(variants_.KeyFor(frame.in), *this);
     mainProgramInUse_ = variant ? variant->shader.Name() : shader_.Name();
-    if (variant) {
-        glUseProgram(mainProgramInUse_);
-        SendHostUniforms(variant->host);
-    }
     mainPass_.Prepare(mainProgramInUse_, variant ? variant->uniforms : mainPass_.Full(), frame, barPhase_, width,
                       height);
+    if (variant) SendHostUniforms(variant->host);  // Prepare made it the program in use
     if (brandFlag_) SetBrandUniforms(mainProgramInUse_);
     BeforeMainDraw();
     quad_.Draw();

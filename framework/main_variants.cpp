@@ -48,31 +48,26 @@ std::string MainVariants::VariantText(uint32_t key, const ffglqs::Plugin& plugin
 const MainVariants::Variant* MainVariants::Select(uint32_t key, const ffglqs::Plugin& plugin) {
     if (key == 0 || disabled_ || key >= kSlots) return nullptr;
     Variant& v = slots_[key];
-    if (v.failed) return nullptr;
+    // The shader knows whether the compile was started, is pending, linked or
+    // failed (logged once; the full program draws from then on).
     using State = ffglex::Shader::CompileState;
-    State state;
-    if (!v.started) {
-        v.started = true;
+    State state = v.shader.Poll();
+    if (state == State::kNone) {
         const std::string text = VariantText(key, plugin);
         state = v.shader.BeginCompile(ffglex::kEffectVertexShader, text.c_str());
-    } else {
-        if (v.linked) return &v;
-        state = v.shader.Poll();
-    }
-    if (state == State::kFailed) {
-        v.failed = true;  // its log was written once; the full program draws from now on
-        return nullptr;
     }
     if (state != State::kReady) return nullptr;
-    v.uniforms.Resolve(v.shader.Name());
-    plugin.ResolveHostUniforms(v.shader.Name(), v.host);
-    v.linked = true;
+    if (!v.resolved) {
+        v.uniforms.Resolve(v.shader.Name());
+        plugin.ResolveHostUniforms(v.shader.Name(), v.host);
+        v.resolved = true;
+    }
     return &v;
 }
 
 int MainVariants::Ready() const {
     int ready = 0;
-    for (const Variant& v : slots_) ready += v.linked ? 1 : 0;
+    for (const Variant& v : slots_) ready += v.resolved ? 1 : 0;
     return ready;
 }
 
@@ -80,9 +75,7 @@ void MainVariants::Release() {
     for (Variant& v : slots_) {
         v.shader.Release();
         v.host = ffglqs::HostUniformLocations{};
-        v.started = false;
-        v.linked = false;
-        v.failed = false;
+        v.resolved = false;
     }
 }
 

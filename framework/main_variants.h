@@ -48,9 +48,7 @@ public:
         ffglex::Shader shader;
         MainProgramInterface uniforms;
         ffglqs::HostUniformLocations host;
-        bool started = false;
-        bool linked = false;  // and its uniforms resolved
-        bool failed = false;
+        bool resolved = false;  // its uniforms, once, when it linked
     };
     const Variant* Select(uint32_t key, const ffglqs::Plugin& plugin);
 
