@@ -65,9 +65,11 @@ bool ValidFrame(const ProcessOpenGLStruct* f) {
     return t && t->handle != 0 && t->width > 0 && t->height > 0;
 }
 
-// Copies at most `capacity` characters and no terminator, as hosts ask.
+// Copies at most `capacity` characters and no terminator, as hosts ask. A host
+// that asks with no room may pass no buffer at all: nothing is copied then.
 void CopyToBuffer(const std::string& text, char* buffer, uint32_t capacity) {
-    std::memcpy(buffer, text.data(), std::min<size_t>(text.size(), capacity));
+    const size_t count = std::min<size_t>(text.size(), capacity);
+    if (count > 0) std::memcpy(buffer, text.data(), count);
 }
 
 // A null pixel pointer asks for the size; with pixels the host has room for

@@ -113,6 +113,9 @@ TEST_F(HostBoundaryTest, NullPointersAreRefused) {
     ffgl::StringBufferRequest noBuffer{0, nullptr, 16};
     EXPECT_EQ(RawPointer(ffgl::kGetParameterDisplayName, &noBuffer), ffgl::kFail);
     EXPECT_EQ(RawPointer(ffgl::kGetParameterGroup, &noBuffer), ffgl::kFail);
+    // Asking with no room needs no buffer, and nothing is written.
+    ffgl::StringBufferRequest noRoom{0, nullptr, 0};
+    EXPECT_EQ(RawPointer(ffgl::kGetParameterDisplayName, &noRoom), ffgl::kSuccess);
 
     EXPECT_EQ(session_->instances().size(), 1u) << "a refused instantiation leaves no instance";
     ExpectAllDefaults(instance_);
