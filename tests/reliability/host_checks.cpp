@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace reliability {
 
@@ -52,6 +55,13 @@ uint64_t ResidentBytes() {
     if (std::fscanf(f, "%llu %llu", &size, &resident) != 2) resident = 0;
     std::fclose(f);
     return resident * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+uint64_t SettledResidentBytes() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    return ResidentBytes();
 }
 
 }  // namespace reliability

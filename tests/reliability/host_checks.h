@@ -27,4 +27,8 @@ std::string CheckPremultiplied(const std::vector<float>& rgba, int width);
 // Resident set size of this process, in bytes.
 uint64_t ResidentBytes();
 
+// The same after the C library has handed its freed heap back to the system:
+// what is left is memory something still holds, not room kept for reuse.
+uint64_t SettledResidentBytes();
+
 }  // namespace reliability

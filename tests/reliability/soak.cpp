@@ -3,8 +3,10 @@
 // 4096 s wrap, host re-initialisation and a fresh context. Every frame must
 // leave no GL error, the context contract held and finite premultiplied
 // pixels; at the end the live GL objects are back where they started and
-// resident memory has not grown since warm-up. Prints the figures; exits 1 on
-// any fault.
+// resident memory has not grown since warm-up. Memory is compared after each
+// context is gone and freed heap is handed back: while a context lives, its
+// driver keeps memory that follows the sizes, parameters and programs the
+// walk happened to reach. Prints the figures; exits 1 on any fault.
 //
 //   zyli-soak [--frames N] [--instances N] [--seed N] [--rss-slack-mb N] [--plugin PATH]
 #include "host/session.h"
@@ -21,6 +23,20 @@
 #include <vector>
 
 namespace {
+
+// AddressSanitizer's allocator keeps freed memory in quarantine, so resident
+// memory says nothing there; its leak check at exit takes the place.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kJudgeResidentMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kJudgeResidentMemory = false;
+#else
+constexpr bool kJudgeResidentMemory = true;
+#endif
+#else
+constexpr bool kJudgeResidentMemory = true;
+#endif
 
 struct Options {
     int frames = 2000;
@@ -65,24 +81,29 @@ public:
                             double(reliability::ResidentBytes()) / (1024.0 * 1024.0));
                 std::fflush(stdout);
             }
-            if (frame + 1 == 3 * stretch) {
-                rssWarm_ = reliability::ResidentBytes();
-                objectsWarm_ = Count(PluginObjects());
-            }
+            if (frame + 1 == 3 * stretch) objectsWarm_ = Count(PluginObjects());
         }
         const bool clean = CloseContext();
-        const uint64_t rssEnd = reliability::ResidentBytes();
+        session_.reset();
+        rssAfterContext_.push_back(reliability::SettledResidentBytes());
 
         const double mb = 1.0 / (1024.0 * 1024.0);
         std::printf("soak: %d frames x %d instances = %ld instance frames, seed %u\n", frames_, options_.instances,
                     instanceFrames_, options_.seed);
         std::printf("soak: plug-in GL objects: start %zu, after warm-up %zu (instances live), end %zu\n", objectsStart_,
                     objectsWarm_, objectsEnd_);
-        std::printf("soak: resident memory: start %.1f MB, after warm-up %.1f MB, end %.1f MB\n",
-                    double(rssStart_) * mb, double(rssWarm_) * mb, double(rssEnd) * mb);
-        if (rssWarm_ && double(rssEnd) - double(rssWarm_) > options_.rssSlackMB / mb)
-            Fault("resident memory grew by " + std::to_string((double(rssEnd) - double(rssWarm_)) * mb) +
-                  " MB after warm-up");
+        // Warm-up ends with the first context; the later contexts must add
+        // nothing to what is left when one is gone.
+        std::string gone;
+        for (size_t c = 0; c < rssAfterContext_.size(); ++c)
+            gone += (c ? ", " : "") + std::to_string(int(double(rssAfterContext_[c]) * mb + 0.5));
+        std::printf("soak: resident memory: start %.1f MB; after each context is gone: %s MB%s\n",
+                    double(rssStart_) * mb, gone.c_str(), kJudgeResidentMemory ? "" : " (not judged: sanitizer)");
+        if (kJudgeResidentMemory && rssAfterContext_.size() > 1) {
+            const double grown = double(rssAfterContext_.back()) - double(rssAfterContext_.front());
+            if (grown > options_.rssSlackMB / mb)
+                Fault("resident memory grew by " + std::to_string(grown * mb) + " MB after warm-up");
+        }
         if (!clean) Fault("GL objects left behind");
         std::printf("soak: %s (%d faults)\n", faults_ ? "FAILED" : "passed", faults_);
         return faults_ ? 1 : 0;
@@ -193,6 +214,7 @@ private:
     void FreshContext() {
         if (!CloseContext()) Fault("GL objects left behind in the first context");
         session_.reset();
+        rssAfterContext_.push_back(reliability::SettledResidentBytes());
         OpenContext();
     }
 
@@ -276,7 +298,8 @@ private:
     int frames_ = 0;
     long instanceFrames_ = 0;
     int faults_ = 0;
-    uint64_t rssStart_ = 0, rssWarm_ = 0;
+    uint64_t rssStart_ = 0;
+    std::vector<uint64_t> rssAfterContext_;
     size_t objectsStart_ = 0, objectsWarm_ = 0, objectsEnd_ = 0;
 };
 
