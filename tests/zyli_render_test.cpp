@@ -1647,7 +1647,9 @@ TEST_F(ZyliLive, EveryKeyTapCountsAtAnyFrameRate) {
 // and a recording from R to R lasts as long as it recorded, at the clip's rate.
 TEST_F(ZyliLive, SourceAndRecordingKeepWallClockTime) {
     const ProcessResult made = RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                           "color=c=black:s=32x18:r=30:d=9,format=rgb24,geq=r='N':g=0:b=0", "-c:v",
+                                           "color=c=black:s=32x18:r=30:d=60,format=rgb24,"
+                                           "geq=r='mod(N,256)':g='trunc(N/256)':b=0",
+                                           "-c:v",
                                            "ffv1", "count.mkv"},
                                           folder_.path());
     ASSERT_EQ(made.exitCode, 0) << made.err;
@@ -1674,9 +1676,13 @@ TEST_F(ZyliLive, SourceAndRecordingKeepWallClockTime) {
     ASSERT_EQ(r.exitCode, 0) << Describe(live, r);
 
     // 1.5 s or more of the clip went by: drawn frames alone (about 14) would be far fewer.
-    const int clipFrame = PixelAt(LoadPicture(Path("shot.png")), 16, 9)[0];
+    // Each frame carries its number, low byte in red and high byte in green; the
+    // clip is long enough that a slow run (sanitizers, a loaded machine) does
+    // not loop it back to its start.
+    const auto shot = PixelAt(LoadPicture(Path("shot.png")), 16, 9);
+    const int clipFrame = shot[0] + 256 * shot[1];
     EXPECT_GE(clipFrame, 45);
-    EXPECT_LT(clipFrame, 255);
+    EXPECT_LT(clipFrame, 60 * 30);
 
     const ProcessResult probe = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
                                             "-show_entries", "stream=nb_read_frames,r_frame_rate:format=duration",
