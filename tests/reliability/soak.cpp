@@ -26,14 +26,8 @@ namespace {
 
 // AddressSanitizer's allocator keeps freed memory in quarantine, so resident
 // memory says nothing there; its leak check at exit takes the place.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZYLI_SANITIZED_BUILD)
 constexpr bool kJudgeResidentMemory = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kJudgeResidentMemory = false;
-#else
-constexpr bool kJudgeResidentMemory = true;
-#endif
 #else
 constexpr bool kJudgeResidentMemory = true;
 #endif
