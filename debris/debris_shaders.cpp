@@ -662,15 +662,39 @@ void main()
 	vec4 bins = vec4( 16777215.0 );
 	if( useBins > 0.5 )
 		bins = texelFetch( binTex, min( ivec2( uv * binCells ), textureSize( binTex, 0 ) - 1 ), 0 );
-	for( int word = 0; word < 4; ++word )
+
+	// One loop, one piece per turn, lowest index first. A driver that runs
+	// a loop's body for every lane until all lanes are done (software GL
+	// does) pays as many bodies as the busiest lane has pieces, at least one;
+	// a loop per channel paid four more, one per channel and exit.
+	uvec4 left = uvec4( bins );
+	if( any( notEqual( left, uvec4( 0u ) ) ) )
 	{
-		uint bits = uint( bins[word] );
-		while( bits != 0u )
+		do
 		{
-			int bit = findLSB( bits );
-			bits &= bits - 1u;
-			drawPiece( word * 24 + bit, P, shiny );
-		}
+			int idx;
+			if( left.x != 0u )
+			{
+				idx = findLSB( left.x );
+				left.x &= left.x - 1u;
+			}
+			else if( left.y != 0u )
+			{
+				idx = 24 + findLSB( left.y );
+				left.y &= left.y - 1u;
+			}
+			else if( left.z != 0u )
+			{
+				idx = 48 + findLSB( left.z );
+				left.z &= left.z - 1u;
+			}
+			else
+			{
+				idx = 72 + findLSB( left.w );
+				left.w &= left.w - 1u;
+			}
+			drawPiece( idx, P, shiny );
+		} while( any( notEqual( left, uvec4( 0u ) ) ) );
 	}
 
 	vec4 gB = vec4( glowB, clamp( maxOf( glowB ), 0.0, 1.0 ) );

@@ -16,6 +16,7 @@
 #include <memory>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -834,28 +835,32 @@ TEST_F(DebrisRenderTest, PiecesAtTheBodysDepthHideBehindItsOutputAndNearOnesPass
     EXPECT_EQ(out_.At(150, 80), kClear);
 }
 
-// A piece with a higher index lies over the earlier ones of its layer, also
-// across the 24-piece words the render visits them in: two droplets on one
-// spot, one dark and one bright (their phase sets it), take the colour of
-// whichever has the higher index.
+// A piece with a higher index lies over the earlier ones of its layer, within
+// one of the 24-piece words the render visits them in and across two: two
+// droplets on one spot, one dark and one bright (their phase sets it), take
+// the colour of whichever has the higher index.
 TEST_F(DebrisRenderTest, HigherIndexLiesOverTheLowerOnes) {
     Piece dark = At(0.75f, 0.6f, 0.0f), bright = dark;
     dark.s[2][1] = 0.0f;       // shade 0.72
     bright.s[2][1] = 0.2839f;  // shade 1.22
-    auto red = [&](const Piece& low, const Piece& high) {
-        std::vector<Piece> placed(31);
-        placed[0] = low;
-        placed[30] = high;
+    auto red = [&](const Piece& low, const Piece& high, size_t lowIndex, size_t highIndex) {
+        std::vector<Piece> placed(highIndex + 1);
+        placed[lowIndex] = low;
+        placed[highIndex] = high;
         Place(kWater, placed);
         const float r = Centre(dark)[0];
         CloseProbe();
         return r;
     };
-    const float darkPair = red(dark, dark), brightPair = red(bright, bright);
+    const float darkPair = red(dark, dark, 0, 30), brightPair = red(bright, bright, 0, 30);
     ASSERT_GT(brightPair - darkPair, 0.1f) << "the two shades tell apart";
-    const float darkOnTop = red(bright, dark), brightOnTop = red(dark, bright);
-    EXPECT_LT(std::fabs(darkOnTop - darkPair), std::fabs(darkOnTop - brightPair)) << darkOnTop;
-    EXPECT_LT(std::fabs(brightOnTop - brightPair), std::fabs(brightOnTop - darkPair)) << brightOnTop;
+    for (const auto& [lowIndex, highIndex] : {std::pair<size_t, size_t>{0, 30}, {3, 17}}) {
+        SCOPED_TRACE(testing::Message() << "pieces " << lowIndex << " and " << highIndex);
+        const float darkOnTop = red(bright, dark, lowIndex, highIndex),
+                    brightOnTop = red(dark, bright, lowIndex, highIndex);
+        EXPECT_LT(std::fabs(darkOnTop - darkPair), std::fabs(darkOnTop - brightPair)) << darkOnTop;
+        EXPECT_LT(std::fabs(brightOnTop - brightPair), std::fabs(brightOnTop - darkPair)) << brightOnTop;
+    }
 }
 
 // The contact shadow lies in the bottom 8 % of the picture, a soft ellipse
@@ -1039,19 +1044,22 @@ TEST_P(DebrisBinsTest, BinnedRenderMatchesVisitingEveryPiece) {
     const int columns = (kW + 15) / 16, rows = (kH + 15) / 16;
     const BinsCase c = GetParam();
     // At full size the reference is the render without its bins' target; at
-    // the scaled sizes the render program ignores the bins, so the reference
-    // does not hang on how their target is sized.
+    // the scaled sizes it is the straightforward render, every piece in index
+    // order by a plain loop, so the reference does not hang on how the bins'
+    // target is sized nor on how the render walks its pieces.
     auto run = [&](int material, bool bins) {
         std::unique_ptr<testsupport::ScopedFailingTextureSize> noBins;
-        std::unique_ptr<testsupport::ScopedShaderSourceEdit> ignoreBins;
+        std::unique_ptr<testsupport::ScopedShaderSourceEdit> plainLoop;
         if (!bins && c.renderScale == 0.0f)
             noBins = std::make_unique<testsupport::ScopedFailingTextureSize>(columns, rows, 0, 1 << 20);
         if (!bins && c.renderScale != 0.0f)
-            ignoreBins = std::make_unique<testsupport::ScopedShaderSourceEdit>("if( useBins > 0.5 )", "if( false )");
+            plainLoop = std::make_unique<testsupport::ScopedShaderSourceEdit>(
+                "uvec4 left = uvec4( bins );",
+                "for( int i = 0; i < 96; ++i )\n\t\tdrawPiece( i, P, shiny );\n\tuvec4 left = uvec4( 0u );");
         std::vector<Pixels> frames = FullPoolFrames(material, 6, c.renderScale);
         if (noBins) EXPECT_GT(noBins->failed(), 0);
         // The full render program and the variant for the material's shape.
-        if (ignoreBins) EXPECT_EQ(ignoreBins->edited(), 2);
+        if (plainLoop) EXPECT_EQ(plainLoop->edited(), 2);
         return frames;
     };
     {
