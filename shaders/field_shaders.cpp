@@ -59,15 +59,21 @@ float smallBlur( float centre, vec4 pick )
 	return ( centre + nearW * near + farW * far ) / ( 1.0 + 2.0 * ( nearW + farW ) );
 }
 
-// large: 15 taps 3 texels apart, sigma 12 texels
+// large: 15 taps 3 texels apart, sigma 12 texels. Every tap lies on a texel
+// centre of `src`, which has this pass's size: fetched, not filtered, which
+// reads the same value and costs a software rasteriser a quarter of the
+// reads; the clamp repeats the edge as the clamped sampler did.
 float largeBlur( vec4 pick )
 {
+	ivec2 size = textureSize( src, 0 );
+	ivec2 texel = ivec2( gl_FragCoord.xy );
+	ivec2 step = ivec2( round( dir * vec2( size ) ) ) * 3;
 	float sum = 0.0;
 	float sumW = 0.0;
 	for( int i = -7; i <= 7; i++ )
 	{
 		float w = exp( -float( i * i ) / 32.0 );
-		sum += w * dot( texture( src, uv + dir * float( i ) * 3.0 ), pick );
+		sum += w * dot( texelFetch( src, clamp( texel + step * i, ivec2( 0 ), size - 1 ), 0 ), pick );
 		sumW += w;
 	}
 	return sum / sumW;
