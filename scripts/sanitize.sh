@@ -5,4 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build-sanitized.sh
 source scripts/sanitizer-env.sh
-ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
+# Libraries stay mapped until the leak check at exit: GLX unloads the GL
+# driver with its display, and a leak in unloaded code has no library name
+# for the suppressions to match (tests/reliability/keep_libraries_loaded.c).
+LD_PRELOAD="$PWD/build-sanitize/tests/reliability/libzyli-keep-loaded.so" \
+  ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"

@@ -435,14 +435,16 @@ void ExpectNoProblems(host::Session& session) {
     for (const std::string& problem : session.TakeProblems()) ADD_FAILURE() << problem;
 }
 
-// Renders the plug-in until the file at `log` appears, for at most 20 s.
+// Renders the plug-in until the file at `log` appears. The window is five
+// seconds of wall clock however slow the frames are; the cap only keeps a
+// broken log from hanging the run.
 // `afterFirstFrame` runs once the first frame has compiled every program.
 void RenderUntilLogExists(const std::string& log, const std::function<void()>& afterFirstFrame = {}) {
     std::unique_ptr<host::Session> session = OpenSession();
     ASSERT_TRUE(session);
     const auto start = std::chrono::steady_clock::now();
     double time = 0.0;
-    while (!fs::exists(Native(log)) && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    while (!fs::exists(Native(log)) && std::chrono::steady_clock::now() - start < std::chrono::seconds(240)) {
         ASSERT_TRUE(session->RenderFrame(time));
         if (time == 0.0 && afterFirstFrame) afterFirstFrame();
         time += 1.0 / 60.0;
@@ -452,7 +454,12 @@ void RenderUntilLogExists(const std::string& log, const std::function<void()>& a
 }
 
 // The log holds exactly one line in the table's format, closing a window of
-// five seconds between `before` and `after`.
+// five seconds between `before` and `after`. Its numbers are bounded by what
+// holds on any machine under any load: no frame outlasts the run, the
+// plug-in's milliseconds per second of wall clock stay under a thousand, and
+// a window of three frames or more has had its timestamp pairs read back
+// (each pair is read at the next frame's start, the harness having read the
+// pixels back in between); only a window of a frame or two may go without.
 void ExpectOneRealLine(const std::string& log, std::time_t before, std::time_t after) {
     const std::regex format(
         R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)  Zyli LEDFrame        64x36    scale 100%  ( *\d+\.\d) fps  )"
@@ -470,11 +477,18 @@ void ExpectOneRealLine(const std::string& log, std::time_t before, std::time_t a
     const double fps = std::stod(m[2]), gpu = std::stod(m[3]), gpuMax = std::stod(m[4]);
     const double cpu = std::stod(m[5]), cpuMax = std::stod(m[6]);
     EXPECT_GT(fps, 0.0);
-    EXPECT_GE(gpu, 0.0) << "timestamp pairs came back during the window";
-    EXPECT_LE(gpu, gpuMax + 0.005);
     EXPECT_GT(cpu, 0.0);
     EXPECT_LE(cpu, cpuMax + 0.005);
-    EXPECT_LT(cpuMax, 5000.0);
+    EXPECT_LE(cpuMax, 1000.0 * double(after - before + 1)) << "a frame longer than the whole run";
+    // fps is printed to a tenth: the true rate is at least 0.05 below it.
+    EXPECT_LE(cpu * std::max(fps - 0.05, 0.0), 1000.0) << "more than a second of frame time per second";
+    if (fps >= 0.5) {
+        // 0.45 frames a second over five seconds or more: three frames at least.
+        EXPECT_GE(gpu, 0.0) << "timestamp pairs came back during a window of three frames or more";
+        EXPECT_LE(gpu, gpuMax + 0.005);
+    } else {
+        EXPECT_TRUE(gpu >= 0.0 ? gpu <= gpuMax + 0.005 : gpu == -1.0 && gpuMax == 0.0) << log;
+    }
 }
 
 #if !defined(_WIN32)

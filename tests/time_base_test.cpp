@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -73,15 +74,19 @@ TEST_F(TimeBaseTest, HostClockWrapsEvery4096SecondsAndClampsItsStep) {
 
 TEST_F(TimeBaseTest, WallClockIgnoresTheHostTime) {
     unsetenv("FX_DEMO_CLOCK");
+    // Seconds since the instance was made: never more than this test has
+    // waited for, however slow the machine (a few milliseconds for rounding).
+    const auto opened = std::chrono::steady_clock::now();
+    const auto waited = [&] { return std::chrono::duration<float>(std::chrono::steady_clock::now() - opened).count(); };
     Open();
     const Clock first = Frame(1000.0);
     EXPECT_EQ(first.frame, 1.0f);
     EXPECT_GE(first.time, 0.0f);
-    EXPECT_LT(first.time, 30.0f) << "seconds since the instance was made, not the host's 1000";
+    EXPECT_LE(first.time, waited() + 0.005f) << "seconds since the instance was made, not the host's 1000";
     const Clock second = Frame(5.0);
     EXPECT_EQ(second.frame, 2.0f);
     EXPECT_GE(second.time, first.time);
-    EXPECT_LT(second.time, 30.0f);
+    EXPECT_LE(second.time, waited() + 0.005f) << "not the host's 5";
     EXPECT_NEAR(second.deltaTime, second.time - first.time, 1e-4f);
 }
 

@@ -1004,7 +1004,8 @@ TEST_F(ZyliRender, FailedOrInterruptedRunsLeaveNoFileBehind) {
                 if (f.find("long.mkv.partial") != std::string::npos) return true;
             return false;
         };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // Only a guard against a render that never starts: a loaded machine starts late.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
         while (!writing() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(writing()) << "the render never started its output";
@@ -1620,17 +1621,23 @@ TEST_F(ZyliLive, FullDiskStopsTheRecordingAndTheStillButNotThePicture) {
 
 // Key taps shorter than a frame all count: at 3 frames a second, three S
 // taps of 15 ms each, sent by the X server's test extension, make three stills.
+// The window shows once its first frame is drawn; the typist ends the run
+// once three stills are there (or after 60 s of waiting for them), so a slow
+// machine never ends it before the taps land.
 TEST_F(ZyliLive, EveryKeyTapCountsAtAnyFrameRate) {
+    const std::string in = "cd '" + folder_.path() + "' && ";
     const std::vector<std::string> typist = {
         "sh", "-c",
-        "xdotool search --sync --onlyvisible --name '^zyli-live$' >/dev/null && sleep 2 && "
-        "xdotool key --delay 15 s s s"};
+        in + "xdotool search --sync --onlyvisible --name '^zyli-live$' >/dev/null && "
+             "xdotool key --delay 15 s s s && "
+             "for i in $(seq 600); do [ $(ls zyli-live-still-* 2>/dev/null | wc -l) -ge 3 ] && break; sleep 0.1; done; "
+             "xdotool key Escape"};
     std::vector<char*> args = ArgvPointers(typist);
     const std::vector<std::string> display = {"DISPLAY=" + display_.name()};
     std::vector<char*> env = Environment(display);  // points into `display`
     pid_t pid = -1;
     ASSERT_EQ(posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()), 0);
-    const std::vector<std::string> live = {"--size", "64x36", "--frames", "18", "--max-fps", "3"};
+    const std::vector<std::string> live = {"--size", "64x36", "--frames", "900", "--max-fps", "3"};
     const ProcessResult r = Live(live);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -1647,7 +1654,7 @@ TEST_F(ZyliLive, EveryKeyTapCountsAtAnyFrameRate) {
 // and a recording from R to R lasts as long as it recorded, at the clip's rate.
 TEST_F(ZyliLive, SourceAndRecordingKeepWallClockTime) {
     const ProcessResult made = RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                           "color=c=black:s=32x18:r=30:d=60,format=rgb24,"
+                                           "color=c=black:s=32x18:r=30:d=300,format=rgb24,"
                                            "geq=r='mod(N,256)':g='trunc(N/256)':b=0",
                                            "-c:v",
                                            "ffv1", "count.mkv"},
@@ -1659,9 +1666,11 @@ TEST_F(ZyliLive, SourceAndRecordingKeepWallClockTime) {
     const std::vector<std::string> typist = {
         "sh", "-c",
         in + "xdotool search --sync --onlyvisible --name '^zyli-live$' >/dev/null && "
-             "until ls zyli-live-still-* >/dev/null 2>&1; do xdotool key s; sleep 1; done && xdotool key r && "
-             "until ls .rec.mkv.partial* >/dev/null 2>&1; do sleep 0.05; done && sleep 3 && xdotool key r && "
-             "until [ -e rec.mkv ]; do sleep 0.05; done && xdotool key Escape"};
+             "until ls zyli-live-still-* >/dev/null 2>&1; do xdotool key s; sleep 1; done && "
+             "date +%s.%N >pressed && xdotool key r && "
+             "until ls .rec.mkv.partial* >/dev/null 2>&1; do sleep 0.05; done && date +%s.%N >started && "
+             "sleep 3 && date +%s.%N >stopping && xdotool key r && "
+             "until [ -e rec.mkv ]; do sleep 0.05; done && date +%s.%N >stopped && xdotool key Escape"};
     std::vector<char*> args = ArgvPointers(typist);
     const std::vector<std::string> display = {"DISPLAY=" + display_.name()};
     std::vector<char*> env = Environment(display);  // points into `display`
@@ -1669,7 +1678,9 @@ TEST_F(ZyliLive, SourceAndRecordingKeepWallClockTime) {
     ASSERT_EQ(posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()), 0);
     const std::vector<std::string> live = {"-i", "count.mkv", "--set", "Mix=0", "--max-fps", "3",
                                            "--record", "rec.mkv", "--screenshot", "shot.png"};
+    const auto began = std::chrono::steady_clock::now();
     const ProcessResult r = Live(live);
+    const double runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_EQ(ExitCode(status), 0) << "xdotool did not type";
@@ -1677,12 +1688,12 @@ TEST_F(ZyliLive, SourceAndRecordingKeepWallClockTime) {
 
     // 1.5 s or more of the clip went by: drawn frames alone (about 14) would be far fewer.
     // Each frame carries its number, low byte in red and high byte in green; the
-    // clip is long enough that a slow run (sanitizers, a loaded machine) does
-    // not loop it back to its start.
+    // clip outlasts the test's time limit, so however slow the run it never
+    // loops back to its start, and it shows no more than the run's own time.
     const auto shot = PixelAt(LoadPicture(Path("shot.png")), 16, 9);
     const int clipFrame = shot[0] + 256 * shot[1];
     EXPECT_GE(clipFrame, 45);
-    EXPECT_LT(clipFrame, 60 * 30);
+    EXPECT_LE(clipFrame, 30 * runSeconds + 1) << "the clip ran ahead of the wall clock";
 
     const ProcessResult probe = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
                                             "-show_entries", "stream=nb_read_frames,r_frame_rate:format=duration",
@@ -1695,9 +1706,13 @@ TEST_F(ZyliLive, SourceAndRecordingKeepWallClockTime) {
         << probe.out;
     const int frames = std::stoi(m[1]);
     const double seconds = std::stod(m[2]);
-    // It recorded 3 s and at most a drawn frame more (slow on a loaded machine).
+    // It recorded 3 s or more: from no later than its hidden file showed to no
+    // earlier than the second R was sent. And no longer than from the first R
+    // to the finished file, with a drawn frame (a third of a second) either side.
+    const auto stamp = [&](const char* name) { return std::stod(ReadBytes(Path(name))); };
     EXPECT_GE(frames, 88) << probe.out;
-    EXPECT_LE(frames, 240) << probe.out;
+    EXPECT_GE(frames, 30 * (stamp("stopping") - stamp("started")) - 10) << probe.out;
+    EXPECT_LE(frames, 30 * (stamp("stopped") - stamp("pressed")) + 10) << probe.out;
     EXPECT_NEAR(seconds, frames / 30.0, 0.05) << probe.out;
 }
 
