@@ -2,7 +2,8 @@
 # Runs every test: installs what is missing, builds the Linux plug-in, harness,
 # tools and tests, runs them with CTest (the soak run among them), runs them
 # again built with ASan and UBSan, fuzzes the host boundary for a bounded time,
-# then cross-builds the Windows DLL and runs its tests under Wine.
+# then cross-builds the Windows DLL and runs its tests under Wine. Each part
+# says how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,15 +11,22 @@ cd "$(dirname "$0")/.."
 # ran the plug-in: the driver's compile warnings then show every time.
 export MESA_SHADER_CACHE_DISABLE=true
 
-scripts/install-deps.sh
-scripts/build.sh
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+part() {
+  local name=$1 started=$SECONDS
+  shift
+  "$@"
+  echo "== $name: $((SECONDS - started)) s"
+}
+
+part "dependencies" scripts/install-deps.sh
+part "Linux build" scripts/build.sh
+part "Linux tests" ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 if [[ "${ZYLI_SANITIZE:-1}" == 1 ]]; then
-  scripts/sanitize.sh
-  scripts/fuzz.sh
+  part "sanitized build and tests" scripts/sanitize.sh
+  part "fuzzing" scripts/fuzz.sh
 fi
 
 if [[ "${ZYLI_WINDOWS:-1}" == 1 ]]; then
-  tests/windows/run-all.sh
+  part "Windows part" tests/windows/run-all.sh
 fi
