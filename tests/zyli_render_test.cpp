@@ -1499,8 +1499,13 @@ TEST_F(ZyliLive, BadSetupsSayWhyAndExitCleanly) {
         {"unknown parameter", true, {"--set", "Frme=0.2"}, {}, 2, "unknown parameter 'Frme'"},
         {"window shot over the input", true, {"-i", "in.png", "--window-shot", "./in.png"}, {}, 2,
          "'./in.png' would be written over the input 'in.png'"},
+        {"recording into a picture", true, {"--record", "take.gif"}, {}, 2,
+         "--record needs a video name (.mp4, .mov or .mkv), not 'take.gif'"},
+        {"recording into a folder", true, {"--record", "takes.mkv"}, {}, 2,
+         "--record names the folder 'takes.mkv'"},
     };
     SavePicture(Path("in.png"), Solid(32, 18, kOpaqueBlue));
+    ASSERT_EQ(mkdir(Path("takes.mkv").c_str(), 0755), 0);
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--frames", "1", "--size", "64x36", "--screenshot", "shot.png"});
@@ -1617,6 +1622,98 @@ TEST_F(ZyliLive, FullDiskStopsTheRecordingAndTheStillButNotThePicture) {
     EXPECT_TRUE(std::regex_search(r.err, std::regex("zyli-live: no still: cannot write 'zyli-live-still-[^']*\\.png': "
                                                     "File too large")));
     EXPECT_EQ(FilesBelow(folder_.path()), std::vector<std::string>{"keys.txt"});
+}
+
+// The side-by-side switch ticked or unticked during a take: the take keeps
+// the layout, and so the size, it started with to its end (the window shows
+// the switch at once), and every frame decodes.
+TEST_F(ZyliLive, RecordingKeepsItsLayoutWhenSideBySideFlips) {
+    struct Case {
+        const char* what;
+        const char* script;
+        int width;
+    } cases[] = {
+        {"ticked during the take", "1 key r\n3 switch side-by-side\n7 key r\n", 64},
+        {"unticked during the take", "0 switch side-by-side\n1 key r\n3 switch side-by-side\n7 key r\n", 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(Path("take.mkv").c_str());
+        WriteText(Path("keys.txt"), c.script);
+        const std::vector<std::string> args = {"--size", "64x36", "--frames", "9", "--script", "keys.txt",
+                                               "--record", "take.mkv"};
+        const ProcessResult r = Live(args);
+        ASSERT_EQ(r.exitCode, 0) << Describe(args, r);
+        EXPECT_NE(r.out.find("recorded take.mkv"), std::string::npos) << r.out << r.err;
+        const ProcessResult probe = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                                "-show_entries", "stream=width,height,nb_read_frames", "-of",
+                                                "default=noprint_wrappers=1", "take.mkv"},
+                                               folder_.path());
+        ASSERT_EQ(probe.exitCode, 0) << probe.err;
+        EXPECT_EQ(probe.out, "width=" + std::to_string(c.width) + "\nheight=36\nnb_read_frames=6\n");
+        const ProcessResult decoded =
+            RunProgram({"ffmpeg", "-v", "error", "-i", "take.mkv", "-f", "null", "-"}, folder_.path());
+        EXPECT_EQ(decoded.exitCode, 0);
+        EXPECT_EQ(decoded.err, "") << "every frame decodes";
+    }
+}
+
+// Every take is kept: a name in use, by an earlier file or an earlier take,
+// gets the next free number. A preset saved from the panel never replaces the
+// show's input or its script, and asks before it replaces any other file
+// that this run did not write (the same save again replaces it).
+TEST_F(ZyliLive, TakesAndPresetsNeverReplaceAFileUnasked) {
+    WriteText(Path("show.mkv"), "an earlier show");
+    WriteText(Path("other.preset"), "Frame=0.5\n");
+    SavePicture(Path("in.png"), Solid(32, 18, kOpaqueBlue));
+    const std::string in = ReadBytes(Path("in.png"));
+    WriteText(Path("keys.txt"),
+              "1 key r\n2 key r\n3 key r\n4 key r\n5 key r\n6 key r\n"
+              "7 save-preset in.png\n7 save-preset ./keys.txt\n"
+              "8 save-preset other.preset\n9 save-preset other.preset\n"
+              "10 save-preset new.preset\n10 set Frame=0.3\n11 save-preset new.preset\n");
+    const std::vector<std::string> args = {"-i", "in.png", "--size", "64x36", "--frames", "12",
+                                           "--script", "keys.txt", "--record", "show.mkv"};
+    const ProcessResult r = Live(args);
+    ASSERT_EQ(r.exitCode, 0) << Describe(args, r);
+    for (const char* said : {"recorded show-2.mkv\n", "recorded show-3.mkv\n", "recorded show-4.mkv\n",
+                             "'other.preset' exists: save again to replace it\nsaved other.preset\n",
+                             "saved new.preset\n"})
+        EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
+    EXPECT_NE(r.err.find("not saved: the output 'in.png' would be written over the input 'in.png'"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("not saved: the output './keys.txt' would be written over the input 'keys.txt'"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadBytes(Path("show.mkv")), "an earlier show");
+    EXPECT_EQ(ReadBytes(Path("in.png")), in);
+    EXPECT_NE(ReadBytes(Path("other.preset")), "Frame=0.5\n");
+    EXPECT_NE(ReadBytes(Path("new.preset")).find("Frame=0.3"), std::string::npos) << "saved again, unasked";
+    EXPECT_EQ(FilesBelow(folder_.path()),
+              (std::vector<std::string>{"in.png", "keys.txt", "new.preset", "other.preset", "show-2.mkv",
+                                        "show-3.mkv", "show-4.mkv", "show.mkv"}));
+}
+
+// Ctrl-C, SIGTERM and a closed terminal (SIGHUP) during a take all finish it:
+// the file is there, whole, and nothing hidden is left.
+TEST_F(ZyliLive, SignalsFinishTheRecording) {
+    for (const char* signal : {"INT", "TERM", "HUP"}) {
+        SCOPED_TRACE(signal);
+        for (const std::string& f : FilesBelow(folder_.path())) std::remove(Path(f).c_str());
+        WriteText(Path("keys.txt"), "1 key r\n");
+        const std::string live = std::string(ZYLI_LIVE_PATH) + " --size 64x36 --max-fps 10 --script keys.txt --record rec.mkv";
+        const ProcessResult r = RunProgram(
+            {"sh", "-c",
+             live + " >out.txt 2>&1 & pid=$!; until ls .rec.mkv.partial* >/dev/null 2>&1; do sleep 0.05; done; "
+                    "sleep 0.5; kill -" + signal + " $pid; wait $pid; echo \"exit $?\""},
+            folder_.path(), {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY="});
+        EXPECT_EQ(r.out, "exit 0\n") << ReadBytes(Path("out.txt"));
+        EXPECT_EQ(FilesBelow(folder_.path()), (std::vector<std::string>{"keys.txt", "out.txt", "rec.mkv"}));
+        const ProcessResult decoded =
+            RunProgram({"ffmpeg", "-v", "error", "-i", "rec.mkv", "-f", "null", "-"}, folder_.path());
+        EXPECT_EQ(decoded.exitCode, 0);
+        EXPECT_EQ(decoded.err, "");
+    }
 }
 
 // Key taps shorter than a frame all count: at 3 frames a second, three S

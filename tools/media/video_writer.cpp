@@ -24,6 +24,7 @@ bool VideoFormatKeepsAlpha(VideoFormat format) { return format == VideoFormat::k
 bool VideoWriter::Open(const std::string& path, VideoFormat format, int width, int height, const FrameRate& rate,
                        std::string* error) {
     topDown_.resize(size_t(width) * size_t(height) * 4);
+    width_ = width, height_ = height;
     // -xerror: without it ffmpeg exits 0 when a full disk fails its last
     // writes ("Error writing trailer"), leaving a cut file.
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y", "-xerror",
@@ -54,6 +55,13 @@ bool VideoWriter::Open(const std::string& path, VideoFormat format, int width, i
 }
 
 bool VideoWriter::Write(const host::Image& straight, std::string* error) {
+    // The encoder reads fixed-size frames: another size would cut or overrun them.
+    if (straight.width != width_ || straight.height != height_ ||
+        straight.rgba.size() != size_t(width_) * size_t(height_) * 4) {
+        *error = "a frame of " + std::to_string(straight.width) + "x" + std::to_string(straight.height) +
+                 " in a video of " + std::to_string(width_) + "x" + std::to_string(height_);
+        return false;
+    }
     FlipRows(straight.rgba.data(), topDown_.data(), straight.width, straight.height);
     if (ffmpeg_->Write(topDown_.data(), topDown_.size())) return true;
     ffmpeg_->CloseStdin();

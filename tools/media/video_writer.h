@@ -34,6 +34,7 @@ private:
 
     std::unique_ptr<ChildProcess> ffmpeg_;
     std::vector<uint8_t> topDown_;
+    int width_ = 0, height_ = 0;
 };
 
 }  // namespace tools

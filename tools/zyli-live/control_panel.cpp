@@ -1,6 +1,9 @@
 #include "tools/zyli-live/control_panel.h"
 
+#include "tools/media/same_file.h"
+
 #include <imgui.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -126,10 +129,24 @@ void ControlPanel::DescribePassTimes() const {
 
 bool ControlPanel::SavePreset(const std::string& path) {
     std::string error;
+    if (tools::WritesOverAnInput(path, inputs_, &error)) {
+        status_.Complain("not saved: " + error);
+        return false;
+    }
+    struct stat info;
+    const bool exists = lstat(path.c_str(), &info) == 0;
+    const bool ours = std::find(savedPresets_.begin(), savedPresets_.end(), path) != savedPresets_.end();
+    if (exists && !ours && askedToReplace_ != path) {
+        askedToReplace_ = path;
+        status_.Say("'" + path + "' exists: save again to replace it");
+        return false;
+    }
+    askedToReplace_.clear();
     if (!plugin_.SavePreset(path, &error)) {
         status_.Say(error);
         return false;
     }
+    if (!ours) savedPresets_.push_back(path);
     status_.Say("saved " + path);
     return true;
 }

@@ -33,6 +33,10 @@ public:
     void Describe() const;
     void DescribePassTimes() const;
 
+    // A save never writes over `inputs` (the show's input, the script);
+    // over any other file that this run has not written it asks first: the
+    // same save again replaces it.
+    void KeepFromPresets(std::vector<std::string> inputs) { inputs_ = std::move(inputs); }
     bool SavePreset(const std::string& path);
     bool LoadPreset(const std::string& path);
 
@@ -46,6 +50,9 @@ private:
     PassReport passes_;  // the latest report
     int passReports_ = 0;
     char presetPath_[256] = "look.preset";
+    std::vector<std::string> inputs_;
+    std::vector<std::string> savedPresets_;  // written by this run: saved again without asking
+    std::string askedToReplace_;             // the existing file the last save asked about
 };
 
 }  // namespace zl

@@ -17,8 +17,8 @@
 namespace zl {
 namespace {
 
+// In the order of kScriptKeys, the names scripts press them by.
 const int kKeys[] = {GLFW_KEY_SPACE, GLFW_KEY_F, GLFW_KEY_S, GLFW_KEY_R, GLFW_KEY_ESCAPE, GLFW_KEY_TAB, GLFW_KEY_H};
-const char* const kKeyNames[] = {"space", "f", "s", "r", "esc", "tab", "h"};
 
 }  // namespace
 
@@ -27,6 +27,8 @@ int LiveApp::Setup(std::string* error) {
     if (int status = plugin_.Probe(play.plugin, error); status != tools::kExitOk) return status;
     for (const std::string& output : {options_.record, options_.screenshot, options_.windowShot})
         if (!output.empty() && tools::WritesOverAnInput(output, {play.input}, error)) return tools::kExitUsage;
+    if (!options_.record.empty() && !Recording::CheckName(options_.record, error)) return tools::kExitUsage;
+    panel_.KeepFromPresets({play.input, options_.script});
     if (play.input.rfind("/dev/video", 0) == 0 && access(play.input.c_str(), R_OK) != 0) {
         *error = "no camera at " + play.input + " (is it plugged in, and may this user read it?)";
         return tools::kExitInput;
@@ -43,13 +45,15 @@ bool LiveApp::RenderOne(std::string* error) {
         if (!playback_.Render(plugin_, time, show_, error)) return false;
     }
     playback_.LayOut(show_);
-    recording_.Feed(playback_.file(), frame_, options_.frames > 0, &status_);
+    if (recording_.active())
+        recording_.Feed(playback_.FileLaidOut(recording_.sideBySide()), frame_, options_.frames > 0, &status_);
     return true;
 }
 
 void LiveApp::ToggleRecording() {
     const int width = show_.sideBySide ? playback_.width() * 2 : playback_.width();
-    recording_.Toggle(options_.record, width, playback_.height(), playback_.rate(), frame_, &status_);
+    recording_.Toggle(options_.record, width, playback_.height(), show_.sideBySide, playback_.rate(), frame_,
+                      &status_);
 }
 
 void LiveApp::WriteStill() {
@@ -74,6 +78,8 @@ bool LiveApp::FollowScript(const std::vector<ScriptStep>& script, std::string* e
     for (const ScriptStep& step : script) {
         if (step.frame != frame_) continue;
         if (step.action == "key") HandleKey(step.argument);
+        else if (step.action == "switch" && step.argument == "side-by-side") show_.sideBySide = !show_.sideBySide;
+        else if (step.action == "switch") show_.bypass = !show_.bypass;
         else if (step.action == "save-preset") panel_.SavePreset(step.argument);
         else if (!plugin_.Apply(step.argument, error)) return false;
     }
@@ -121,8 +127,8 @@ int LiveApp::Run(const volatile std::sig_atomic_t* interrupted) {
         if (options_.printPanel && frame_ == 0) panel_.Describe();
         panel_.Draw(playback_.width(), playback_.height(), recording_.active());
         for (int key : pressed)
-            for (size_t k = 0; k < std::size(kKeys); ++k)
-                if (key == kKeys[k]) HandleKey(kKeyNames[k]);
+            for (size_t k = 0; k < std::size(kKeys) && k < kScriptKeys.size(); ++k)
+                if (key == kKeys[k]) HandleKey(kScriptKeys[k]);
         window_.EndFrame();
         const bool lastFrame = options_.frames > 0 && frame_ + 1 >= options_.frames;
         if (lastFrame && !options_.windowShot.empty() && !window_.SaveShot(options_.windowShot, &error))

@@ -1,10 +1,15 @@
 #include "tools/zyli-live/live_options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 namespace zl {
+
+const std::vector<std::string> kScriptKeys = {"space", "f", "s", "r", "esc", "tab", "h"};
+const std::vector<std::string> kScriptSwitches = {"side-by-side", "bypass"};
+
 namespace {
 
 bool ParseCount(const std::string& text, int* value) {
@@ -42,14 +47,16 @@ std::string LiveHelpText() {
            "  --set NAME=VALUE      set a parameter, as zyli-render takes it\n"
            "  --preset FILE         load a preset (as zyli-render --preset reads it)\n"
            "  --background RRGGBB   lay stills and recordings over this colour\n"
-           "  --record FILE         where R records to (default: zyli-live-TIME.mp4)\n"
+           "  --record FILE         where R records to: .mp4, .mov or .mkv (default:\n"
+           "                        zyli-live-TIME.mp4)\n"
            "  --monitor N           monitor F goes full screen on (default 0)\n"
            "  --max-fps RATE        draw at most RATE frames a second (spares a shared\n"
            "                        machine; the clock still follows the wall)\n"
            "  --frames N            render N frames on a fixed clock, then quit\n"
            "  --script FILE         follow FILE: \"FRAME set NAME=VALUE\",\n"
            "                        \"FRAME key space|f|s|r|esc|tab|h\",\n"
-           "                        \"FRAME save-preset FILE\"\n"
+           "                        \"FRAME switch side-by-side|bypass\" (the panel's\n"
+           "                        check boxes), \"FRAME save-preset FILE\"\n"
            "  --print-panel         print the panel's controls once on standard output\n"
            "                        (kind, name, range or labels), for scripts\n"
            "  --screenshot FILE     write the last frame's output when the run ends\n"
@@ -58,10 +65,13 @@ std::string LiveHelpText() {
            "  -h, --help            this help\n\n"
            "Keys: space pauses, F full screen (the panel starts hidden there), S writes\n"
            "a still (zyli-live-still-TIME-N.png in the current folder), R starts and\n"
-           "stops a recording (--record, else zyli-live-TIME.mp4 there), Tab or H hides\n"
-           "and shows the panel, Esc quits. Keys typed into a panel field go to it.\n\n"
+           "stops a recording (--record, else zyli-live-TIME.mp4 there; a name in use\n"
+           "is numbered, NAME-2.mp4 ..., so every take is kept), Tab or H hides and\n"
+           "shows the panel, Esc quits; Ctrl-C, SIGTERM and SIGHUP quit too, finishing\n"
+           "the recording. Keys typed into a panel field go to it.\n\n"
            "Presets: the panel's preset field names a file; save writes every control\n"
-           "to it as NAME=VALUE lines, load reads one back. zyli-render --preset FILE\n"
+           "to it as NAME=VALUE lines (never over the input or the script; over another\n"
+           "file only when saved twice), load reads one back. zyli-render --preset FILE\n"
            "renders the same look.\n\n"
            "With FX_PASS_TIMES=1 in the environment the panel graphs the plug-in's pass times.\n";
 }
@@ -142,8 +152,17 @@ bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps, std::st
             return false;
         }
         words >> step.action >> step.argument;
-        if ((step.action != "set" && step.action != "key" && step.action != "save-preset") || step.argument.empty()) {
-            *error = path + " line " + std::to_string(number) + ": expected set, key or save-preset with an argument";
+        const std::string where = path + " line " + std::to_string(number) + ": ";
+        if ((step.action != "set" && step.action != "key" && step.action != "save-preset" &&
+             step.action != "switch") ||
+            step.argument.empty()) {
+            *error = where + "expected set, key, switch or save-preset with an argument";
+            return false;
+        }
+        const std::vector<std::string>& known = step.action == "key" ? kScriptKeys : kScriptSwitches;
+        if ((step.action == "key" || step.action == "switch") &&
+            std::find(known.begin(), known.end(), step.argument) == known.end()) {
+            *error = where + "no " + step.action + " '" + step.argument + "'";
             return false;
         }
         steps->push_back(step);

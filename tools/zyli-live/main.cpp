@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    std::signal(SIGHUP, OnSignal);  // the terminal closed: the recording is finished as on Ctrl-C
     // An encoder that dies (a full disk) must show up as a failed write, not end the show.
     std::signal(SIGPIPE, SIG_IGN);
 

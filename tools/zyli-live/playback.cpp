@@ -24,17 +24,31 @@ bool Playback::Render(LivePlugin& plugin, double time, const ShowState& show, st
 }
 
 void Playback::LayOut(const ShowState& show) {
-    const host::Image* premultiplied = &rendered_;
-    host::Image both, inputPanel(width_, height_);
-    if (show.sideBySide) {
-        tools::Resample(inputPicture_, &inputPanel);
-        tools::PlaceSideBySide(inputPanel, rendered_, &both);
-        premultiplied = &both;
-    }
-    if (play_.hasBackground) tools::CompositeOver(*premultiplied, play_.background, &file_);
-    else tools::Unpremultiply(*premultiplied, &file_);
+    composedBoth_ = false;
+    sideBySide_ = show.sideBySide;
+    if (sideBySide_) Compose(true);
+    const host::Image& premultiplied = Premultiplied(sideBySide_);
+    if (play_.hasBackground) tools::CompositeOver(premultiplied, play_.background, &file_);
+    else tools::Unpremultiply(premultiplied, &file_);
     const uint8_t stage[3] = {0x10, 0x10, 0x18};
-    tools::CompositeOver(*premultiplied, play_.hasBackground ? play_.background : stage, &shown_);
+    tools::CompositeOver(premultiplied, play_.hasBackground ? play_.background : stage, &shown_);
+}
+
+const host::Image& Playback::FileLaidOut(bool sideBySide) {
+    if (sideBySide == sideBySide_) return file_;
+    if (sideBySide) Compose(true);
+    const host::Image& premultiplied = Premultiplied(sideBySide);
+    if (play_.hasBackground) tools::CompositeOver(premultiplied, play_.background, &otherFile_);
+    else tools::Unpremultiply(premultiplied, &otherFile_);
+    return otherFile_;
+}
+
+void Playback::Compose(bool sideBySide) {
+    if (!sideBySide || composedBoth_) return;
+    if (inputPanel_.width != width_ || inputPanel_.height != height_) inputPanel_ = host::Image(width_, height_);
+    tools::Resample(inputPicture_, &inputPanel_);
+    tools::PlaceSideBySide(inputPanel_, rendered_, &both_);
+    composedBoth_ = true;
 }
 
 }  // namespace zl

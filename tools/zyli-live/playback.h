@@ -24,6 +24,9 @@ public:
     // In the window's: the frame as shown (over the stage colour) and as
     // written, with the input beside it when asked.
     void LayOut(const ShowState& show);
+    // The frame as written, laid out with the input beside it or not: a
+    // recording keeps the layout it started with whatever the window shows.
+    const host::Image& FileLaidOut(bool sideBySide);
 
     const tools::FrameRate& rate() const { return rate_; }
     int width() const { return width_; }
@@ -36,7 +39,12 @@ private:
     LoopedInput input_;
     tools::FrameRate rate_;
     int width_ = 0, height_ = 0;
-    host::Image inputPicture_, rendered_, shown_, file_;
+    // The written frame in its two layouts, the input at the show's size (composed once a frame).
+    void Compose(bool sideBySide);
+    const host::Image& Premultiplied(bool sideBySide) const { return sideBySide ? both_ : rendered_; }
+
+    host::Image inputPicture_, rendered_, inputPanel_, both_, shown_, file_, otherFile_;
+    bool sideBySide_ = false, composedBoth_ = false;
 };
 
 }  // namespace zl
