@@ -1190,12 +1190,21 @@ TEST_F(ZyliRenderClips, FitKeepsTheShapeUnlessToldToStretch) {
     }
 }
 
-// A name that exists is that file; %% writes a %; a sequence does not mix
-// with older pictures it would not replace.
+// A name that exists is that file; %% writes a %; a name as long as the
+// file system takes (255 bytes) is written, its hidden temporary cut short;
+// a sequence does not mix with older pictures it would not replace.
 TEST_F(ZyliRenderClips, NamesAndOlderSequences) {
     SavePicture(Path("100%.png"), Solid(16, 16, kBlue));
     RunOk({"-i", "100%.png", "-o", "50%%.png", "--set", "Mix=0"});
     ExpectNear(PixelAt(LoadPicture(Path("50%.png")), 8, 8), kBlue, 1, "50%.png");
+    for (const char* extension : {".png", ".mkv"}) {
+        const std::string longest = std::string(255 - 4, 'n') + extension;
+        RunOk({"-i", "100%.png", "-o", longest, "--frames", "2"});
+        const std::vector<std::string> files = FilesBelow(folder_.path());
+        EXPECT_NE(std::find(files.begin(), files.end(), longest), files.end()) << extension;
+        for (const std::string& f : files) EXPECT_EQ(f.find(".partial"), std::string::npos) << f << " left behind";
+        std::remove(Path(longest).c_str());
+    }
     Ffmpeg({"-i", "100%.png", "-c:v", "ffv1", "file:clip%d.mkv"});
     RunOk({"-i", "clip%d.mkv", "-o", "p%%_%d.png", "--frames", "2", "--set", "Mix=0"});
     ExpectNear(PixelAt(LoadPicture(Path("p%_2.png")), 8, 8), kBlue, 1, "p%_2.png");

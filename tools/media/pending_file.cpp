@@ -63,7 +63,12 @@ bool PendingFile::Reserve(const std::string& finalPath, std::string* error) {
     const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
     // Hidden and marked, so a leftover from a killed run is easy to recognise.
-    const std::string temporary = folder + "." + name + ".partial-" + std::to_string(getpid());
+    // A name near the file system's limit is cut short in the temporary one
+    // (the final name is used as given).
+    const std::string mark = ".partial-" + std::to_string(getpid());
+    const long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    const size_t room = size_t(longest > 0 ? longest : 255) - 1 - mark.size();
+    const std::string temporary = folder + "." + name.substr(0, room) + mark;
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = "cannot write '" + finalPath + "': " + std::strerror(errno);
