@@ -131,19 +131,13 @@ public:
         return 0;
     }
     bool Read(int, double, host::Image* premultiplied, std::string* error) override {
-        if (!ended_) {
-            if (reader_.Next(&current_, error)) {
-                Premultiply(&current_);
-                ++decoded_;
-            } else {
-                if (!error->empty()) return false;
-                ended_ = true;  // past the end: the last picture holds
-                if (decoded_ == 0 && !ReadLastPicture(error)) return false;
-            }
-        }
+        if (!Decode(error)) return false;
+        if (!premultiplied_) Premultiply(&current_);
+        premultiplied_ = true;
         *premultiplied = current_;
         return true;
     }
+    bool Skip(std::string* error) override { return Decode(error); }
     bool decodesToItsEnd() const override { return true; }
     bool ended() const override { return ended_; }
     std::string EndWarning() const override {
@@ -159,6 +153,19 @@ public:
     }
 
 private:
+    // The next frame into current_, straight; past the end the last one holds.
+    bool Decode(std::string* error) {
+        if (ended_) return true;
+        if (reader_.Next(&current_, error)) {
+            premultiplied_ = false;
+            ++decoded_;
+            return true;
+        }
+        if (!error->empty()) return false;
+        ended_ = true;
+        return decoded_ > 0 || ReadLastPicture(error);
+    }
+
     // A start past the last frame shows the last picture, as a render past
     // the end does.
     bool ReadLastPicture(std::string* error) {
@@ -172,7 +179,7 @@ private:
             *error = description_ + " has no frame to show";
             return false;
         }
-        Premultiply(&current_);
+        premultiplied_ = false;
         return true;
     }
 
@@ -184,6 +191,7 @@ private:
     host::Image current_;
     int decoded_ = 0;
     bool ended_ = false;
+    bool premultiplied_ = false;  // current_ as handed out
 };
 
 bool CheckReadable(const std::string& path, std::string* error) {

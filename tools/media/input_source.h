@@ -23,6 +23,12 @@ public:
     virtual int FramesFrom(double start, const FrameRate& rate) const = 0;
     // The picture of frame `index` (0, 1, 2 ... in order), at time `time`.
     virtual bool Read(int index, double time, host::Image* premultiplied, std::string* error) = 0;
+    // The next frame passed over unseen (a live show behind its clock): a
+    // source read in order consumes it, the others have nothing to do.
+    virtual bool Skip(std::string* error) {
+        (void)error;
+        return true;
+    }
     // Whether its true length is only known at its end (a video: what its
     // header says may not be what it holds), and whether the last Read found
     // no new picture.

@@ -18,7 +18,7 @@ bool LoopedInput::Read(double time, host::Image* picture, std::string* error) {
     if (input_->still() && next_ > 0) return true;
     long wanted = std::max(0L, long(std::floor((time - loopStart_) * rate_.value() + 1e-6)));
     if (next_ > 0 && wanted < next_) return true;
-    do {
+    for (;;) {
         if (length_ > 0 && next_ >= length_) {
             tools::FrameRate rate = rate_;
             input_ = tools::OpenInput(play_, &rate, error);
@@ -27,9 +27,13 @@ bool LoopedInput::Read(double time, host::Image* picture, std::string* error) {
             wanted -= next_;
             next_ = 0;
         }
-        if (!input_->Read(int(next_++), time, picture, error)) return false;
-    } while (next_ <= wanted);
-    return true;
+        // Only the frame the clock is at is made into a picture: a slow frame
+        // passes over the ones it missed instead of drawing each, which would
+        // make the next frame slower still.
+        if (next_ >= wanted) return input_->Read(int(next_++), time, picture, error);
+        if (!input_->Skip(error)) return false;
+        ++next_;
+    }
 }
 
 }  // namespace zl
