@@ -1703,21 +1703,26 @@ TEST_F(ZyliLive, TakesAndPresetsNeverReplaceAFileUnasked) {
                                         "show-3.mkv", "show-4.mkv", "show.mkv"}));
 }
 
-// Ctrl-C, SIGTERM and a closed terminal (SIGHUP) during a take all finish it:
-// the file is there, whole, and nothing hidden is left.
-TEST_F(ZyliLive, SignalsFinishTheRecording) {
-    for (const char* signal : {"INT", "TERM", "HUP"}) {
-        SCOPED_TRACE(signal);
+// However a wall-clock run ends during a take (Esc, Ctrl-C, SIGTERM, the
+// terminal closed: SIGHUP), the take is finished, whole, nothing hidden is
+// left, and the window shot is written.
+TEST_F(ZyliLive, EveryWayOfEndingFinishesTheTakeAndTheWindowShot) {
+    for (const char* signal : {"", "INT", "TERM", "HUP"}) {
+        SCOPED_TRACE(*signal ? signal : "Esc");
         for (const std::string& f : FilesBelow(folder_.path())) std::remove(Path(f).c_str());
-        WriteText(Path("keys.txt"), "1 key r\n");
-        const std::string live = std::string(ZYLI_LIVE_PATH) + " --size 64x36 --max-fps 10 --script keys.txt --record rec.mkv";
+        WriteText(Path("keys.txt"), *signal ? "1 key r\n" : "1 key r\n12 key esc\n");
+        const std::string live = std::string(ZYLI_LIVE_PATH) +
+                                 " --size 64x36 --max-fps 10 --script keys.txt --record rec.mkv --window-shot ws.png";
+        const std::string stop = *signal ? std::string("sleep 0.5; kill -") + signal + " $pid; " : "";
         const ProcessResult r = RunProgram(
             {"sh", "-c",
-             live + " >out.txt 2>&1 & pid=$!; until ls .rec.mkv.partial* >/dev/null 2>&1; do sleep 0.05; done; "
-                    "sleep 0.5; kill -" + signal + " $pid; wait $pid; echo \"exit $?\""},
+             live + " >out.txt 2>&1 & pid=$!; until ls .rec.mkv.partial* >/dev/null 2>&1; do sleep 0.05; done; " +
+                 stop + "wait $pid; echo \"exit $?\""},
             folder_.path(), {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY="});
         EXPECT_EQ(r.out, "exit 0\n") << ReadBytes(Path("out.txt"));
-        EXPECT_EQ(FilesBelow(folder_.path()), (std::vector<std::string>{"keys.txt", "out.txt", "rec.mkv"}));
+        EXPECT_EQ(FilesBelow(folder_.path()),
+                  (std::vector<std::string>{"keys.txt", "out.txt", "rec.mkv", "ws.png"}));
+        EXPECT_EQ(LoadPicture(Path("ws.png")).width, 1280) << "the whole window";
         const ProcessResult decoded =
             RunProgram({"ffmpeg", "-v", "error", "-i", "rec.mkv", "-f", "null", "-"}, folder_.path());
         EXPECT_EQ(decoded.exitCode, 0);

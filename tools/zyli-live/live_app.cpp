@@ -131,8 +131,8 @@ int LiveApp::Run(const volatile std::sig_atomic_t* interrupted) {
                 if (key == kKeys[k]) HandleKey(kScriptKeys[k]);
         window_.EndFrame();
         const bool lastFrame = options_.frames > 0 && frame_ + 1 >= options_.frames;
-        if (lastFrame && !options_.windowShot.empty() && !window_.SaveShot(options_.windowShot, &error))
-            return Fail(tools::kExitOutput, error);
+        const bool ending = lastFrame || quit_ || *interrupted || glfwWindowShouldClose(window_.handle());
+        if (ending && !WriteWindowShot(&error)) return Fail(tools::kExitOutput, error);
         window_.Show();
 
         const Clock::time_point now = Clock::now();
@@ -148,7 +148,22 @@ int LiveApp::Run(const volatile std::sig_atomic_t* interrupted) {
     return Finish();
 }
 
+// The whole window as its last frame showed it, once, however the run ends.
+bool LiveApp::WriteWindowShot(std::string* error) {
+    if (options_.windowShot.empty() || windowShotWritten_) return true;
+    windowShotWritten_ = true;
+    return window_.SaveShot(options_.windowShot, error);
+}
+
 int LiveApp::Finish() {
+    // A signal that came after the last frame's look: that frame drawn again for the shot.
+    if (!options_.windowShot.empty() && !windowShotWritten_ && playback_.file().width > 0) {
+        window_.BeginFrame(playback_.shown());
+        panel_.Draw(playback_.width(), playback_.height(), recording_.active());
+        window_.EndFrame();
+        std::string error;
+        if (!WriteWindowShot(&error)) return Fail(tools::kExitOutput, error);
+    }
     if (options_.frames > 0) {
         // A scripted run says what its graph shows, once every report is in.
         passTimes_.Settle();

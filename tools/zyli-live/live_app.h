@@ -35,6 +35,7 @@ private:
     void HandleKey(const std::string& key);
     void WriteStill();
     void ToggleRecording();
+    bool WriteWindowShot(std::string* error);
     int Finish();
 
     LiveOptions options_;
@@ -50,6 +51,7 @@ private:
     int frame_ = 0, stills_ = 0;
     double clock_ = 0;
     bool quit_ = false;
+    bool windowShotWritten_ = false;
 };
 
 }  // namespace zl
