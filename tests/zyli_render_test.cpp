@@ -1703,6 +1703,28 @@ TEST_F(ZyliLive, TakesAndPresetsNeverReplaceAFileUnasked) {
                                         "show-3.mkv", "show-4.mkv", "show.mkv"}));
 }
 
+// A still never replaces one that another zyli-live wrote in the same second:
+// with the first numbers of the next minute taken already, S takes the next
+// free ones.
+TEST_F(ZyliLive, StillsNeverReplaceAnotherProgramsStills) {
+    const std::time_t now = std::time(nullptr);
+    std::vector<std::string> others;
+    for (std::time_t t = now; t < now + 60; ++t) {
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&t));
+        others.push_back(std::string("zyli-live-still-") + stamp + "-1.png");
+        WriteText(Path(others.back()), "another program's still");
+    }
+    WriteText(Path("keys.txt"), "1 key s\n2 key s\n");
+    const ProcessResult r = LiveOk({"--size", "64x36", "--frames", "4", "--script", "keys.txt"});
+    for (const std::string& other : others) EXPECT_EQ(ReadBytes(Path(other)), "another program's still") << other;
+    const std::vector<std::string> files = FilesBelow(folder_.path());
+    EXPECT_EQ(files.size(), others.size() + 3) << r.out;
+    for (const std::string& f : files)
+        if (f != "keys.txt" && std::find(others.begin(), others.end(), f) == others.end())
+            EXPECT_EQ(LoadPicture(Path(f)).width, 64) << f;
+}
+
 // However a wall-clock run ends during a take (Esc, Ctrl-C, SIGTERM, the
 // terminal closed: SIGHUP), the take is finished, whole, nothing hidden is
 // left, and the window shot is written.

@@ -111,6 +111,22 @@ bool PendingFile::Commit(std::string* error) {
     return true;
 }
 
+bool PendingFile::CommitIfFree(const std::string& finalPath, bool* taken, std::string* error) {
+    *taken = false;
+    // A hard link is made only under a free name, atomically; the temporary
+    // name then goes.
+    if (link(temporary_.c_str(), finalPath.c_str()) != 0) {
+        *taken = errno == EEXIST;
+        *error = "cannot write '" + finalPath + "': " + std::strerror(errno);
+        return false;
+    }
+    unlink(temporary_.c_str());
+    final_ = finalPath;
+    temporary_.clear();
+    madeFolders_.clear();
+    return true;
+}
+
 void RemoveMadeFolders(std::vector<std::string>* made) {
     for (auto it = made->rbegin(); it != made->rend(); ++it) rmdir(it->c_str());
     made->clear();

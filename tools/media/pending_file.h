@@ -29,6 +29,10 @@ public:
     // the error names the final name.
     bool Write(const void* data, size_t size, std::string* error);
     bool Commit(std::string* error);  // renames the temporary file into place
+    // Into place under `finalPath` only while no file has that name (another
+    // program may be writing beside this one): false with *taken set when one
+    // has, the temporary file kept for another name.
+    bool CommitIfFree(const std::string& finalPath, bool* taken, std::string* error);
     void Discard();                   // removes the temporary file, and the folders Reserve made
 
 private:

@@ -2,6 +2,7 @@
 
 #include "tools/core/exit_codes.h"
 #include "tools/core/parameter_table.h"
+#include "tools/media/pending_file.h"
 #include "tools/media/picture_files.h"
 #include "tools/media/same_file.h"
 #include "tools/zyli-live/input_queue.h"
@@ -59,9 +60,19 @@ void LiveApp::ToggleRecording() {
 void LiveApp::WriteStill() {
     if (playback_.file().width == 0) return status_.Say("no still: no frame shown yet");
     std::string error;
-    const std::string path = "zyli-live-still-" + TimeStamp() + "-" + std::to_string(++stills_) + ".png";
-    if (tools::WritePicture(path, tools::PictureFormat::kPng, playback_.file(), &error)) status_.Say("wrote " + path);
-    else status_.Complain("no still: " + error);
+    const std::string stamp = TimeStamp();
+    auto name = [&] { return "zyli-live-still-" + stamp + "-" + std::to_string(stills_) + ".png"; };
+    ++stills_;
+    tools::PendingFile file;
+    if (!file.Reserve(name(), &error) ||
+        !tools::WritePictureInto(&file, tools::PictureFormat::kPng, playback_.file(), &error))
+        return status_.Complain("no still: " + error);
+    // Another zyli-live in this folder may take the same second: the next free number.
+    bool taken = true;
+    for (int tries = 0; taken && tries < 1000; ++tries)
+        if (file.CommitIfFree(name(), &taken, &error)) return status_.Say("wrote " + name());
+        else if (taken) ++stills_;
+    status_.Complain("no still: " + error);
 }
 
 void LiveApp::HandleKey(const std::string& key) {
