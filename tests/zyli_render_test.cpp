@@ -1886,6 +1886,38 @@ TEST_F(ZyliLive, PanelHidesOnTabOrHAndInFullScreen) {
     }
 }
 
+// The panel is as tall as the window, also after the window was shrunk to a
+// sliver and grown back (a still after each resize says a frame was drawn at
+// that size). The square picture leaves the panel's column black otherwise.
+TEST_F(ZyliLive, PanelUsesTheWindowsHeightAfterAnyResize) {
+    const std::string in = "cd '" + folder_.path() + "' && ";
+    const std::vector<std::string> typist = {
+        "sh", "-c",
+        in + "xdotool search --sync --onlyvisible --name '^zyli-live$' windowsize 200 150 >/dev/null && sleep 0.2 && "
+             "xdotool key s && until ls zyli-live-still-*-1.png >/dev/null 2>&1; do sleep 0.05; done && "
+             "xdotool search --name '^zyli-live$' windowsize 1280 720 >/dev/null && sleep 0.2 && "
+             "xdotool key s && until ls zyli-live-still-*-2.png >/dev/null 2>&1; do sleep 0.05; done && "
+             "xdotool key Escape"};
+    std::vector<char*> args = ArgvPointers(typist);
+    const std::vector<std::string> display = {"DISPLAY=" + display_.name()};
+    std::vector<char*> env = Environment(display);  // points into `display`
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()), 0);
+    const std::vector<std::string> live = {"--size", "90x90", "--frames", "3000", "--max-fps", "10",
+                                           "--window-shot", "window.png"};
+    const ProcessResult r = Live(live);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(ExitCode(status), 0) << "xdotool did not resize or type";
+    ASSERT_EQ(r.exitCode, 0) << Describe(live, r);
+    const host::Image window = LoadPicture(Path("window.png"));
+    ASSERT_EQ(window.width, 1280);
+    ASSERT_EQ(window.height, 720);
+    int panelRows = 0;
+    for (int y = 0; y < window.height; ++y) panelRows += PixelAt(window, 40, y) != Rgba{0, 0, 0, 255};
+    EXPECT_GE(panelRows, 720 - 2 * 8 - 4) << "the panel fills the window's height but for its margins";
+}
+
 // --help says where S writes, how presets are saved and loaded and how the
 // panel hides; --version answers.
 TEST_F(ZyliLive, HelpAndVersion) {

@@ -50,10 +50,15 @@ void ControlPanel::Draw(int width, int height, bool recording) {
     const float resetWidth = ImGui::CalcTextSize("reset").x + style.FramePadding.x * 2 + style.ItemSpacing.x;
     const float wanted = resetWidth + controlWidth + style.ItemInnerSpacing.x + labelWidth + style.WindowPadding.x * 2 +
                          style.ScrollbarSize;
+    // As tall as the window, placed again whenever the window's size changed
+    // (also while hidden), so a window shrunk and grown back gets it whole.
     const ImVec2 window = ImGui::GetIO().DisplaySize;
+    const bool resized = window.x != placedFor_.x || window.y != placedFor_.y;
+    placedFor_ = window;
+    const ImGuiCond place = resized ? ImGuiCond_Always : ImGuiCond_FirstUseEver;
     const ImVec2 largest(std::max(1.0f, window.x - 16), std::max(1.0f, window.y - 16));
-    ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(std::min(wanted, largest.x), std::min(560.0f, largest.y)), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(8, 8), place);
+    ImGui::SetNextWindowSize(ImVec2(std::min(wanted, largest.x), largest.y), place);
     ImGui::SetNextWindowSizeConstraints(ImVec2(std::min(wanted, largest.x), std::min(120.0f, largest.y)), largest);
     ImGui::Begin(plugin_.name().c_str());
     ImGui::PushItemWidth(-(labelWidth + style.ItemInnerSpacing.x));
@@ -72,10 +77,7 @@ void ControlPanel::Draw(int width, int height, bool recording) {
     ImGui::Checkbox("bypass", &show_.bypass);
     ImGui::SameLine();
     if (ImGui::Button("reset all")) plugin_.ResetAll();
-    ImGui::Separator();
-    for (const tools::ParameterInfo& p : table)
-        if (!p.isText()) DrawControl(p);
-    ImGui::Separator();
+    // Presets and news above the long list of controls: seen without scrolling.
     ImGui::InputText("preset", presetPath_, sizeof presetPath_);
     if (ImGui::Button("save")) SavePreset(presetPath_);
     ImGui::SameLine();
@@ -86,6 +88,9 @@ void ControlPanel::Draw(int width, int height, bool recording) {
         for (const tools::ProblemCollector::Problem& problem : plugin_.problems().seen())
             ImGui::TextWrapped("%s", problem.text.c_str());
     }
+    ImGui::Separator();
+    for (const tools::ParameterInfo& p : table)
+        if (!p.isText()) DrawControl(p);
     ImGui::PopItemWidth();
     ImGui::End();
 }

@@ -7,6 +7,8 @@
 #include "tools/zyli-live/pass_times.h"
 #include "tools/zyli-live/status_line.h"
 
+#include <imgui.h>
+
 #include <string>
 #include <vector>
 
@@ -50,6 +52,7 @@ private:
     PassReport passes_;  // the latest report
     int passReports_ = 0;
     char presetPath_[256] = "look.preset";
+    ImVec2 placedFor_{0, 0};  // the window size the panel was last placed for
     std::vector<std::string> inputs_;
     std::vector<std::string> savedPresets_;  // written by this run: saved again without asking
     std::string askedToReplace_;             // the existing file the last save asked about
