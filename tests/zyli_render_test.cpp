@@ -1406,6 +1406,23 @@ protected:
         env.insert(env.begin(), {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY="});
         return RunProgram(argv, folder_.path(), env, maxFileBytes);
     }
+    // zyli-live run with `args` while `typist`, shell commands run in the
+    // test's folder on the virtual display, acts on its window; the typist's
+    // exit code goes to *typistExit.
+    ProcessResult LiveWithTypist(const std::string& typist, const std::vector<std::string>& args, int* typistExit) {
+        const std::vector<std::string> command = {"sh", "-c", "cd '" + folder_.path() + "' && " + typist};
+        std::vector<char*> argv = ArgvPointers(command);
+        const std::vector<std::string> display = {"DISPLAY=" + display_.name()};
+        std::vector<char*> env = Environment(display);  // points into `display`
+        pid_t pid = -1;
+        *typistExit = -1;
+        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), env.data()) != 0) return {};
+        const ProcessResult r = Live(args);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        *typistExit = ExitCode(status);
+        return r;
+    }
     ProcessResult LiveOk(const std::vector<std::string>& args) {
         const ProcessResult r = Live(args);
         EXPECT_EQ(r.exitCode, 0) << Describe(args, r);
@@ -1758,23 +1775,15 @@ TEST_F(ZyliLive, EveryWayOfEndingFinishesTheTakeAndTheWindowShot) {
 // once three stills are there (or after 60 s of waiting for them), so a slow
 // machine never ends it before the taps land.
 TEST_F(ZyliLive, EveryKeyTapCountsAtAnyFrameRate) {
-    const std::string in = "cd '" + folder_.path() + "' && ";
-    const std::vector<std::string> typist = {
-        "sh", "-c",
-        in + "xdotool search --sync --onlyvisible --name '^zyli-live$' >/dev/null && "
-             "xdotool key --delay 15 s s s && "
-             "for i in $(seq 600); do [ $(ls zyli-live-still-* 2>/dev/null | wc -l) -ge 3 ] && break; sleep 0.1; done; "
-             "xdotool key Escape"};
-    std::vector<char*> args = ArgvPointers(typist);
-    const std::vector<std::string> display = {"DISPLAY=" + display_.name()};
-    std::vector<char*> env = Environment(display);  // points into `display`
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()), 0);
+    const std::string typist =
+        "xdotool search --sync --onlyvisible --name '^zyli-live$' >/dev/null && "
+        "xdotool key --delay 15 s s s && "
+        "for i in $(seq 600); do [ $(ls zyli-live-still-* 2>/dev/null | wc -l) -ge 3 ] && break; sleep 0.1; done; "
+        "xdotool key Escape";
     const std::vector<std::string> live = {"--size", "64x36", "--frames", "900", "--max-fps", "3"};
-    const ProcessResult r = Live(live);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_EQ(ExitCode(status), 0) << "xdotool (apt-get install xdotool) did not type";
+    int typed = -1;
+    const ProcessResult r = LiveWithTypist(typist, live, &typed);
+    ASSERT_EQ(typed, 0) << "xdotool (apt-get install xdotool) did not type";
     EXPECT_EQ(r.exitCode, 0) << Describe(live, r);
     std::vector<std::string> stills;
     for (const std::string& f : FilesBelow(folder_.path()))
@@ -1795,28 +1804,20 @@ TEST_F(ZyliLive, SourceAndRecordingKeepWallClockTime) {
     ASSERT_EQ(made.exitCode, 0) << made.err;
     // A still (S) says the frames are being drawn; the recording's hidden
     // file that it has started, the finished file that it has stopped.
-    const std::string in = "cd '" + folder_.path() + "' && ";
-    const std::vector<std::string> typist = {
-        "sh", "-c",
-        in + "xdotool search --sync --onlyvisible --name '^zyli-live$' >/dev/null && "
-             "until ls zyli-live-still-* >/dev/null 2>&1; do xdotool key s; sleep 1; done && "
-             "date +%s.%N >pressed && xdotool key r && "
-             "until ls .rec.mkv.partial* >/dev/null 2>&1; do sleep 0.05; done && date +%s.%N >started && "
-             "sleep 3 && date +%s.%N >stopping && xdotool key r && "
-             "until [ -e rec.mkv ]; do sleep 0.05; done && date +%s.%N >stopped && xdotool key Escape"};
-    std::vector<char*> args = ArgvPointers(typist);
-    const std::vector<std::string> display = {"DISPLAY=" + display_.name()};
-    std::vector<char*> env = Environment(display);  // points into `display`
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()), 0);
+    const std::string typist =
+        "xdotool search --sync --onlyvisible --name '^zyli-live$' >/dev/null && "
+        "until ls zyli-live-still-* >/dev/null 2>&1; do xdotool key s; sleep 1; done && "
+        "date +%s.%N >pressed && xdotool key r && "
+        "until ls .rec.mkv.partial* >/dev/null 2>&1; do sleep 0.05; done && date +%s.%N >started && "
+        "sleep 3 && date +%s.%N >stopping && xdotool key r && "
+        "until [ -e rec.mkv ]; do sleep 0.05; done && date +%s.%N >stopped && xdotool key Escape";
     const std::vector<std::string> live = {"-i", "count.mkv", "--set", "Mix=0", "--max-fps", "3",
                                            "--record", "rec.mkv", "--screenshot", "shot.png"};
     const auto began = std::chrono::steady_clock::now();
-    const ProcessResult r = Live(live);
+    int typed = -1;
+    const ProcessResult r = LiveWithTypist(typist, live, &typed);
     const double runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_EQ(ExitCode(status), 0) << "xdotool did not type";
+    ASSERT_EQ(typed, 0) << "xdotool did not type";
     ASSERT_EQ(r.exitCode, 0) << Describe(live, r);
 
     // 1.5 s or more of the clip went by: drawn frames alone (about 14) would be far fewer.
@@ -1890,25 +1891,17 @@ TEST_F(ZyliLive, PanelHidesOnTabOrHAndInFullScreen) {
 // sliver and grown back (a still after each resize says a frame was drawn at
 // that size). The square picture leaves the panel's column black otherwise.
 TEST_F(ZyliLive, PanelUsesTheWindowsHeightAfterAnyResize) {
-    const std::string in = "cd '" + folder_.path() + "' && ";
-    const std::vector<std::string> typist = {
-        "sh", "-c",
-        in + "xdotool search --sync --onlyvisible --name '^zyli-live$' windowsize 200 150 >/dev/null && sleep 0.2 && "
-             "xdotool key s && until ls zyli-live-still-*-1.png >/dev/null 2>&1; do sleep 0.05; done && "
-             "xdotool search --name '^zyli-live$' windowsize 1280 720 >/dev/null && sleep 0.2 && "
-             "xdotool key s && until ls zyli-live-still-*-2.png >/dev/null 2>&1; do sleep 0.05; done && "
-             "xdotool key Escape"};
-    std::vector<char*> args = ArgvPointers(typist);
-    const std::vector<std::string> display = {"DISPLAY=" + display_.name()};
-    std::vector<char*> env = Environment(display);  // points into `display`
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), env.data()), 0);
+    const std::string typist =
+        "xdotool search --sync --onlyvisible --name '^zyli-live$' windowsize 200 150 >/dev/null && sleep 0.2 && "
+        "xdotool key s && until ls zyli-live-still-*-1.png >/dev/null 2>&1; do sleep 0.05; done && "
+        "xdotool search --name '^zyli-live$' windowsize 1280 720 >/dev/null && sleep 0.2 && "
+        "xdotool key s && until ls zyli-live-still-*-2.png >/dev/null 2>&1; do sleep 0.05; done && "
+        "xdotool key Escape";
     const std::vector<std::string> live = {"--size", "90x90", "--frames", "3000", "--max-fps", "10",
                                            "--window-shot", "window.png"};
-    const ProcessResult r = Live(live);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_EQ(ExitCode(status), 0) << "xdotool did not resize or type";
+    int typed = -1;
+    const ProcessResult r = LiveWithTypist(typist, live, &typed);
+    ASSERT_EQ(typed, 0) << "xdotool did not resize or type";
     ASSERT_EQ(r.exitCode, 0) << Describe(live, r);
     const host::Image window = LoadPicture(Path("window.png"));
     ASSERT_EQ(window.width, 1280);
