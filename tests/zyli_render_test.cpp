@@ -1791,6 +1791,49 @@ TEST_F(ZyliLive, EveryKeyTapCountsAtAnyFrameRate) {
     EXPECT_EQ(stills.size(), 3u) << r.out;
 }
 
+// Typing into the preset field at 3 frames a second, a character every
+// 150 ms: every character reaches the field by the next frame. Enter saves
+// under the typed name, which replaced the old one; a click out of the field
+// right after the typing leaves no letter behind to act as a hotkey (the name
+// holds an r and an s: a recording, a still). The scripted still says the
+// field has the keys.
+TEST_F(ZyliLive, TypingGoesToTheFieldAtAnyFrameRate) {
+    struct Case {
+        const char* what;
+        const char* typed;
+        const char* then;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"Enter", "stars.preset", "xdotool key Return && until [ -e stars.preset ]; do sleep 0.05; done",
+         {"keys.txt", "stars.preset"}},
+        {"a click out", "rs.preset", "sleep 0.3 && xdotool mousemove 1000 400 click 1 && sleep 2", {"keys.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& f : FilesBelow(folder_.path())) std::remove(Path(f).c_str());
+        WriteText(Path("keys.txt"), "0 press preset-field\n3 key s\n");
+        const std::string typist = std::string(
+                                       "xdotool search --sync --onlyvisible --name '^zyli-live$' >/dev/null && "
+                                       "until ls zyli-live-still-* >/dev/null 2>&1; do sleep 0.05; done && "
+                                       "xdotool type --delay 150 ") +
+                                   c.typed + " && " + c.then +
+                                   // Esc leaves the field first if it is still in it, then quits.
+                                   " && while xdotool search --onlyvisible --name '^zyli-live$' >/dev/null; do "
+                                   "xdotool key Escape; sleep 0.5; done";
+        const std::vector<std::string> live = {"--size", "64x36", "--frames", "900", "--max-fps", "3",
+                                               "--script", "keys.txt"};
+        int typed = -1;
+        const ProcessResult r = LiveWithTypist(typist, live, &typed);
+        ASSERT_EQ(typed, 0) << "xdotool did not type";
+        ASSERT_EQ(r.exitCode, 0) << Describe(live, r);
+        std::vector<std::string> files;
+        for (const std::string& f : FilesBelow(folder_.path()))
+            if (f.rfind("zyli-live-still-", 0) != 0) files.push_back(f);
+        EXPECT_EQ(files, c.files) << r.out;
+        EXPECT_EQ(FilesBelow(folder_.path()).size(), c.files.size() + 1) << "the scripted still only\n" << r.out;
+    }
+}
+
 // On the wall clock (no --frames) at 3 frames a second, a 30 frames/s clip
 // plays at its own speed (its red counts its frames; Mix 0 shows the input),
 // and a recording from R to R lasts as long as it recorded, at the clip's rate.

@@ -78,8 +78,14 @@ void ControlPanel::Draw(int width, int height, bool recording) {
     ImGui::SameLine();
     if (ImGui::Button("reset all")) plugin_.ResetAll();
     // Presets and news above the long list of controls: seen without scrolling.
-    ImGui::InputText("preset", presetPath_, sizeof presetPath_);
-    if (ImGui::Button("save")) SavePreset(presetPath_);
+    if (focusPresetField_) ImGui::SetKeyboardFocusHere();
+    focusPresetField_ = false;
+    // Enter in the field saves, as the button does; a click into it selects the
+    // old name, so typing replaces it.
+    const bool entered =
+        ImGui::InputText("preset", presetPath_, sizeof presetPath_,
+                         ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    if (ImGui::Button("save") || entered) SavePreset(presetPath_);
     ImGui::SameLine();
     if (ImGui::Button("load")) LoadPreset(presetPath_);
     if (!status_.text().empty()) ImGui::TextWrapped("%s", status_.text().c_str());
@@ -154,6 +160,13 @@ bool ControlPanel::SavePreset(const std::string& path) {
     if (!ours) savedPresets_.push_back(path);
     status_.Say("saved " + path);
     return true;
+}
+
+void ControlPanel::Press(const std::string& button) {
+    if (button == "save") SavePreset(presetPath_);
+    else if (button == "load") LoadPreset(presetPath_);
+    else if (button == "reset-all") plugin_.ResetAll();
+    else if (button == "preset-field") focusPresetField_ = true;
 }
 
 bool ControlPanel::LoadPreset(const std::string& path) {

@@ -40,6 +40,9 @@ public:
     // same save again replaces it.
     void KeepFromPresets(std::vector<std::string> inputs) { inputs_ = std::move(inputs); }
     bool SavePreset(const std::string& path);
+    // A script's press of a button ("save", "load", "reset-all") or a click
+    // into the preset field ("preset-field"), as a person would make it.
+    void Press(const std::string& button);
     bool LoadPreset(const std::string& path);
 
 private:
@@ -52,7 +55,8 @@ private:
     PassReport passes_;  // the latest report
     int passReports_ = 0;
     char presetPath_[256] = "look.preset";
-    ImVec2 placedFor_{0, 0};  // the window size the panel was last placed for
+    ImVec2 placedFor_{0, 0};
+    bool focusPresetField_ = false;  // the window size the panel was last placed for
     std::vector<std::string> inputs_;
     std::vector<std::string> savedPresets_;  // written by this run: saved again without asking
     std::string askedToReplace_;             // the existing file the last save asked about

@@ -9,6 +9,14 @@ namespace {
 
 InputQueue* gQueue = nullptr;  // GLFW's callbacks carry no pointer of ours
 
+// A key that types a character when no shortcut modifier is held: in a text
+// field its character is what counts, and the field reads characters.
+bool TypesACharacter(int key, int mods) {
+    const bool printable = (key >= GLFW_KEY_SPACE && key <= GLFW_KEY_GRAVE_ACCENT) || key == GLFW_KEY_WORLD_1 ||
+                           key == GLFW_KEY_WORLD_2 || (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_EQUAL);
+    return printable && !(mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT | GLFW_MOD_SUPER));
+}
+
 }  // namespace
 
 void InputQueue::Install(GLFWwindow* window) {
@@ -32,6 +40,13 @@ std::vector<int> InputQueue::FeedPanel(bool panelTakesKeys) {
     bool charsNow = false;
     while (!events_.empty()) {
         const Event e = events_.front();
+        // Typing into a field: the keys of typed characters go nowhere (never
+        // hotkeys) and hold nothing back, so every character typed since the
+        // last frame reaches the field in this one, at any frame rate.
+        if (panelTakesKeys && !e.isChar && TypesACharacter(e.key, e.mods)) {
+            events_.pop_front();
+            continue;
+        }
         // What the panel would see out of order or not at all waits a frame:
         // a release of a key pressed this frame, and, in a text field, keys
         // mixed with typed characters.

@@ -91,6 +91,7 @@ bool LiveApp::FollowScript(const std::vector<ScriptStep>& script, std::string* e
         if (step.action == "key") HandleKey(step.argument);
         else if (step.action == "switch" && step.argument == "side-by-side") show_.sideBySide = !show_.sideBySide;
         else if (step.action == "switch") show_.bypass = !show_.bypass;
+        else if (step.action == "press") panel_.Press(step.argument);
         else if (step.action == "save-preset") panel_.SavePreset(step.argument);
         else if (!plugin_.Apply(step.argument, error)) return false;
     }

@@ -9,6 +9,7 @@ namespace zl {
 
 const std::vector<std::string> kScriptKeys = {"space", "f", "s", "r", "esc", "tab", "h"};
 const std::vector<std::string> kScriptSwitches = {"side-by-side", "bypass"};
+const std::vector<std::string> kScriptButtons = {"save", "load", "reset-all", "preset-field"};
 
 namespace {
 
@@ -56,7 +57,9 @@ std::string LiveHelpText() {
            "  --script FILE         follow FILE: \"FRAME set NAME=VALUE\",\n"
            "                        \"FRAME key space|f|s|r|esc|tab|h\",\n"
            "                        \"FRAME switch side-by-side|bypass\" (the panel's\n"
-           "                        check boxes), \"FRAME save-preset FILE\"\n"
+           "                        check boxes), \"FRAME press save|load|reset-all|\n"
+           "                        preset-field\" (its buttons; the field takes the\n"
+           "                        keys), \"FRAME save-preset FILE\"\n"
            "  --print-panel         print the panel's controls once on standard output\n"
            "                        (kind, name, range or labels), for scripts\n"
            "  --screenshot FILE     write the last frame's output when the run ends\n"
@@ -155,13 +158,15 @@ bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps, std::st
         words >> step.action >> step.argument;
         const std::string where = path + " line " + std::to_string(number) + ": ";
         if ((step.action != "set" && step.action != "key" && step.action != "save-preset" &&
-             step.action != "switch") ||
+             step.action != "switch" && step.action != "press") ||
             step.argument.empty()) {
-            *error = where + "expected set, key, switch or save-preset with an argument";
+            *error = where + "expected set, key, switch, press or save-preset with an argument";
             return false;
         }
-        const std::vector<std::string>& known = step.action == "key" ? kScriptKeys : kScriptSwitches;
-        if ((step.action == "key" || step.action == "switch") &&
+        const std::vector<std::string>& known = step.action == "key"      ? kScriptKeys
+                                                : step.action == "switch" ? kScriptSwitches
+                                                                          : kScriptButtons;
+        if ((step.action == "key" || step.action == "switch" || step.action == "press") &&
             std::find(known.begin(), known.end(), step.argument) == known.end()) {
             *error = where + "no " + step.action + " '" + step.argument + "'";
             return false;

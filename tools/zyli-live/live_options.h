@@ -27,16 +27,19 @@ bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, s
 std::string LiveHelpText();
 
 // One script line: "FRAME set NAME=VALUE", "FRAME key space|f|s|r|esc|tab|h",
-// "FRAME switch side-by-side|bypass", "FRAME save-preset FILE"; '#' starts a comment.
+// "FRAME switch side-by-side|bypass", "FRAME press save|load|reset-all|preset-field",
+// "FRAME save-preset FILE"; '#' starts a comment.
 struct ScriptStep {
     int frame = 0;
-    std::string action;  // "set", "key", "switch", "save-preset"
+    std::string action;  // "set", "key", "switch", "press", "save-preset"
     std::string argument;
 };
 
-// The keys a script presses, as the window's keys are named; the panel's switches it ticks.
+// The keys a script presses, as the window's keys are named; the panel's
+// switches it ticks and the buttons it presses.
 extern const std::vector<std::string> kScriptKeys;
 extern const std::vector<std::string> kScriptSwitches;
+extern const std::vector<std::string> kScriptButtons;
 
 bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps, std::string* error);
 
