@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -123,7 +124,8 @@ TEST_F(HostBoundaryTest, NullPointersAreRefused) {
 }
 
 // Hosts ask the size with no pixel pointer, then hand over room for exactly
-// that many pixels: the plug-in must write all of them and not one more.
+// that many pixels with that size in the record: the plug-in must write all
+// of them and not one more.
 TEST_F(HostBoundaryTest, ThumbnailGivesItsSizeThenExactlyItsPixels) {
     ffgl::ThumbnailRequest size{0, 0, nullptr};
     ASSERT_EQ(RawPointer(ffgl::kGetThumbnail, &size), ffgl::kSuccess);
@@ -133,7 +135,24 @@ TEST_F(HostBoundaryTest, ThumbnailGivesItsSizeThenExactlyItsPixels) {
     const size_t bytes = size_t(size.width) * size.height * 4;
     constexpr uint8_t kUntouched = 0xA5;
     std::vector<uint8_t> pixels(bytes + 64, kUntouched);
-    ffgl::ThumbnailRequest full{0, 0, pixels.data()};
+
+    // The record's size is the room the host made; any other than the
+    // thumbnail's own fails and writes nothing, into the buffer or the record.
+    struct Size {
+        uint32_t width, height;
+    };
+    const Size wrongSizes[] = {{0, 0}, {1, 1}, {size.height, size.width}, {size.width - 1, size.height},
+                               {size.width, size.height + 1}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
+    for (const Size& asked : wrongSizes) {
+        SCOPED_TRACE(std::to_string(asked.width) + "x" + std::to_string(asked.height));
+        ffgl::ThumbnailRequest wrong{asked.width, asked.height, pixels.data()};
+        EXPECT_EQ(RawPointer(ffgl::kGetThumbnail, &wrong), ffgl::kFail);
+        EXPECT_EQ(wrong.width, asked.width);
+        EXPECT_EQ(wrong.height, asked.height);
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), kUntouched), std::ptrdiff_t(pixels.size()));
+    }
+
+    ffgl::ThumbnailRequest full{size.width, size.height, pixels.data()};
     ASSERT_EQ(RawPointer(ffgl::kGetThumbnail, &full), ffgl::kSuccess);
     EXPECT_EQ(full.width, size.width);
     EXPECT_EQ(full.height, size.height);
