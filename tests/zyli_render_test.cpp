@@ -1370,7 +1370,7 @@ TEST_F(ZyliRender, HelpMatchesTheOptionsAccepted) {
     const std::vector<std::pair<std::string, std::string>> options = {
         {"--input", "still.png"}, {"--output", "x.png"}, {"--plugin", ZYLI_PLUGIN_PATH}, {"--set", "Frame=0.2"},
         {"--preset", "look.preset"}, {"--list", ""}, {"--size", "64x36"}, {"--fit", "crop"},
-        {"--fps", "30000/1001"}, {"--frames", "2"}, {"--duration", "1.5"}, {"--start", "0.5"}, {"--bpm", "128"},
+        {"--fps", "30000/1001"}, {"--frames", "2"}, {"--duration", "1.5"}, {"--start", "0.5"}, {"--bpm", "128"}, {"--max-megapixels", "300"},
         {"--side-by-side", ""}, {"--background", "101018"}, {"--wall-clock", ""}, {"--strict", ""},
         {"--overwrite", ""}, {"--quiet", ""}, {"--version", ""}, {"--help", ""},
     };
