@@ -849,6 +849,13 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
     // a concat list, both naming a real clip beside them.
     WriteText(Path("innocent.mp4"), "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.2,\nsecret.mkv\n#EXT-X-ENDLIST\n");
     WriteText(Path("list.mp4"), "ffconcat version 1.0\nfile secret.mkv\n");
+    // Presets that are no small text file, and names no parameter comes near.
+    ASSERT_EQ(mkfifo(Path("pipe.preset").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(Path("pipe.png").c_str(), 0600), 0);
+    std::string huge;
+    while (huge.size() < 2000000) huge += "Frame=0.2\n";
+    WriteText(Path("huge.preset"), huge);
+    WriteText(Path("long.preset"), std::string(500000, 'x') + "=1\n");
     // Sound only: no video stream at all, or cover art that is not one.
     for (const std::vector<std::string>& make : std::vector<std::vector<std::string>>{
              {"-f", "lavfi", "-i", "sine=d=0.2", "sound.wav"},
@@ -929,6 +936,12 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {{"--max-megapixels", "0"}, {}, 2, {"--max-megapixels expects megapixels from 0.001"}},
         {{"-i", "innocent.mp4"}, {}, 3, {"'innocent.mp4' is a 'hls' file", "playlists and lists of other files"}},
         {{"-i", "list.mp4"}, {}, 3, {"'list.mp4' is a 'concat' file", "playlists and lists of other files"}},
+        {{"--preset", "/dev/zero"}, {}, 2, {"the preset '/dev/zero' is not a regular file"}},
+        {{"--preset", "pipe.preset"}, {}, 2, {"the preset 'pipe.preset' is not a regular file"}},
+        {{"--preset", "huge.preset"}, {}, 2, {"the preset 'huge.preset' is 2000000 bytes, more than the 1048576"}},
+        {{"-i", "pipe.png"}, {}, 3, {"input 'pipe.png' is a pipe, not a file"}},
+        {{"--preset", "long.preset"}, {}, 2, {"unknown parameter 'xxxxxxxx", "...' (500000 characters)", "closest: "}},
+        {{"--set", std::string(5000, 'x') + "=1"}, {}, 2, {"...' (5000 characters)", "closest: "}},
         // Times and rates the tool cannot count with.
         {{"--fps", "0.0004"}, {}, 2, {"--fps expects a rate from 0.001 to 1000"}},
         {{"--fps", "1e-9"}, {}, 2, {"--fps expects a rate from 0.001 to 1000"}},
@@ -1574,6 +1587,8 @@ TEST_F(ZyliLive, BadSetupsSayWhyAndExitCleanly) {
         {"plug-in fails to instantiate", true, {}, {"MESA_GL_VERSION_OVERRIDE=4.1", "MESA_GLSL_VERSION_OVERRIDE=330"},
          4, "cannot be instantiated"},
         {"unknown parameter", true, {"--set", "Frme=0.2"}, {}, 2, "unknown parameter 'Frme'"},
+        {"script that is a device", true, {"--script", "/dev/zero"}, {}, 2,
+         "the script '/dev/zero' is not a regular file"},
         {"window shot over the input", true, {"-i", "in.png", "--window-shot", "./in.png"}, {}, 2,
          "'./in.png' would be written over the input 'in.png'"},
     };

@@ -198,6 +198,11 @@ bool CheckReadable(const std::string& path, std::string* error) {
                  "/frame_%04d.png";
         return false;
     }
+    // Opening one would wait for a writer, and its bytes could not be read twice.
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+        *error = "input '" + path + "' is a pipe, not a file: name a picture, sequence or video file";
+        return false;
+    }
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         *error = "cannot read input '" + path + "': " + std::strerror(errno);

@@ -1,7 +1,8 @@
 #include "tools/zyli-live/live_options.h"
 
+#include "tools/core/text_file.h"
+
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace zl {
@@ -131,11 +132,9 @@ bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, s
 }
 
 bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
-        *error = "cannot read the script '" + path + "'";
-        return false;
-    }
+    std::string content;
+    if (!tools::ReadTextFile(path, "script", &content, error)) return false;
+    std::istringstream in(content);
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
