@@ -607,6 +607,25 @@ TEST_F(ZyliRender, JpegInputIsReadOpaque) {
     ASSERT_EQ(out.width, 32);  // the input's size without --size
     ASSERT_EQ(out.height, 18);
     ExpectNear(PixelAt(out, 16, 9), {40, 160, 220, 255}, 4, "centre");
+
+    // Stray bytes where a marker belongs (libjpeg skips them with a warning)
+    // are damage like any other: refused, nothing written. Here before the
+    // first table and before the scan.
+    const std::string clean = ReadBytes(Path("photo.jpg"));
+    for (const unsigned marker : {0xDBu, 0xDAu}) {
+        size_t at = 2;
+        while (at + 4 <= clean.size() && static_cast<unsigned char>(clean[at + 1]) != marker)
+            at += 2 + size_t(static_cast<unsigned char>(clean[at + 2]) << 8 | static_cast<unsigned char>(clean[at + 3]));
+        ASSERT_LT(at + 4, clean.size()) << "no marker " << std::hex << marker;
+        char said[64];
+        std::snprintf(said, sizeof said, "3 extraneous bytes before marker 0x%02x", marker);
+        SCOPED_TRACE(said);
+        WriteText(Path("stray.jpg"), std::string(clean).insert(at, "\x12\x34\x56", 3));
+        const ProcessResult r = Run({"-i", "stray.jpg", "-o", "stray.png"});
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        EXPECT_NE(access(Path("stray.png").c_str(), F_OK), 0);
+    }
 }
 
 TEST_F(ZyliRender, SequenceInputPlaysInNumberOrderAtTheFrameRate) {

@@ -63,11 +63,11 @@ struct JpegErrors {
 }
 
 // libjpeg only warns about damaged data and fills the gaps with grey: such a
-// picture is refused. Bytes between markers and an unknown JFIF revision
-// are common in camera files and harmless.
+// picture is refused. That includes stray bytes where a marker belongs, which
+// libjpeg skips: in the picture data they mostly come with other pixels than
+// the original's. An unknown JFIF revision changes no pixel and is let pass.
 void OnJpegMessage(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code != JWRN_EXTRANEOUS_DATA && info->err->msg_code != JWRN_JFIF_MAJOR)
-        OnJpegError(info);
+    if (level < 0 && info->err->msg_code != JWRN_JFIF_MAJOR) OnJpegError(info);
 }
 
 // CMYK as libjpeg gives it, in place to RGBA; Adobe's files store the inks inverted.
