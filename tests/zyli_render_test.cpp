@@ -883,6 +883,8 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
              {"-f", "lavfi", "-i", "sine=d=0.2", "-i", "still.png", "-map", "0", "-map", "1", "-c:a", "aac",
               "-c:v", "png", "-disposition:v", "attached_pic", "cover.m4a"},
              {"-f", "lavfi", "-i", "color=c=red:s=64x36:d=0.2", "-c:v", "ffv1", "big.mkv"},
+             // Shown 16x36, decoded 64x36.
+             {"-f", "lavfi", "-i", "color=c=red:s=64x36:d=0.2", "-vf", "setsar=1/4", "-c:v", "ffv1", "narrow.mkv"},
              {"-f", "lavfi", "-i", "color=c=red:s=32x18:d=0.2", "-c:v", "ffv1", "secret.mkv"}}) {
         std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y"};
         argv.insert(argv.end(), make.begin(), make.end());
@@ -952,6 +954,7 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
           "--max-megapixels"}},
         {{"-i", "big.png", "--max-megapixels", "0.002"}, {}, 3, {"'big.png'", "64x36 pixels", "0.002 megapixels allowed"}},
         {{"-i", "big.mkv", "--max-megapixels", "0.002"}, {}, 3, {"cannot decode 'big.mkv'", "64x36 pixels"}},
+        {{"-i", "narrow.mkv", "--max-megapixels", "0.002"}, {}, 3, {"cannot decode 'narrow.mkv'", "64x36 pixels"}},
         {{"--max-megapixels", "0"}, {}, 2, {"--max-megapixels expects megapixels from 0.001"}},
         {{"-i", "innocent.mp4"}, {}, 3, {"'innocent.mp4' is a 'hls' file", "playlists and lists of other files"}},
         {{"-i", "list.mp4"}, {}, 3, {"'list.mp4' is a 'concat' file", "playlists and lists of other files"}},

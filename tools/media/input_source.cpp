@@ -238,9 +238,13 @@ std::unique_ptr<InputSource> OpenInput(const PlaySettings& options, FrameRate* r
     }
     VideoInfo info;
     if (!ProbeVideo(path, &info, error)) return nullptr;
-    // Frames come out of ffmpeg at the displayed size: refused before one is decoded.
-    if (uint64_t(info.width) * uint64_t(info.height) > options.maxPixels) {
-        *error = "cannot decode '" + path + "': " + TooManyPixels(uint64_t(info.width), uint64_t(info.height), options.maxPixels);
+    // Refused before one frame is decoded, by the larger of the decoder's
+    // frames and the displayed ones that come out of ffmpeg.
+    uint64_t width = uint64_t(info.width), height = uint64_t(info.height);
+    if (uint64_t(info.storedWidth) * uint64_t(info.storedHeight) > width * height)
+        width = uint64_t(info.storedWidth), height = uint64_t(info.storedHeight);
+    if (width * height > options.maxPixels) {
+        *error = "cannot decode '" + path + "': " + TooManyPixels(width, height, options.maxPixels);
         return nullptr;
     }
     if (!options.fpsGiven) *rate = info.rate;

@@ -111,8 +111,10 @@ bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error) {
     }
     *info = VideoInfo();
     info->demuxer = container;
-    info->width = DisplayWidth(std::atoi(values["width"].c_str()), values["sample_aspect_ratio"]);
-    info->height = std::atoi(values["height"].c_str());
+    info->storedWidth = std::atoi(values["width"].c_str());
+    info->storedHeight = std::atoi(values["height"].c_str());
+    info->width = DisplayWidth(info->storedWidth, values["sample_aspect_ratio"]);
+    info->height = info->storedHeight;
     const std::string rotation = values.count("rotation") ? values["rotation"] : values["tags.rotate"];
     const long quarter = std::labs(std::lround(std::atof(rotation.c_str()) / 90.0)) % 2;
     if (quarter == 1) std::swap(info->width, info->height);

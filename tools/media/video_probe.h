@@ -13,6 +13,7 @@ namespace tools {
 struct VideoInfo {
     int width = 0;
     int height = 0;
+    int storedWidth = 0, storedHeight = 0;  // a frame as decoded, before pixel aspect and rotation
     FrameRate rate;
     double duration = 0;  // seconds from the first frame; 0 when the file does not say
     long frames = 0;      // 0 when the file does not say
