@@ -1,6 +1,6 @@
 // What one frame of the plug-in costs, and what it must never do per frame:
 // allocate on the heap, look up a uniform location, read back from the GPU or
-// wait on a query. The benchmark interposes the plug-in's allocation and GL
+// wait on a query or the error flag. The benchmark interposes the plug-in's allocation and GL
 // entry points (this program exports them), counts what the plug-in calls
 // while frames run, and fails when a forbidden call shows up.
 #include "bench/bench_session.h"
@@ -39,6 +39,7 @@ PFNGLGETQUERYOBJECTUI64VPROC realGetQueryObjectui64v;
 PFNGLGETQUERYOBJECTUIVPROC realGetQueryObjectuiv;
 PFNGLCLIENTWAITSYNCPROC realClientWaitSync;
 PFNGLGETBUFFERSUBDATAPROC realGetBufferSubData;
+PFNGLGETTEXTUREPARAMETERIVPROC realGetTextureParameteriv;
 
 GLint APIENTRY CountedGetUniformLocation(GLuint program, const GLchar* name) {
     if (g_counting) ++g_uniformLookups;
@@ -65,6 +66,11 @@ void APIENTRY CountedGetBufferSubData(GLenum target, GLintptr offset, GLsizeiptr
     realGetBufferSubData(target, offset, size, data);
 }
 
+void APIENTRY CountedGetTextureParameteriv(GLuint texture, GLenum pname, GLint* params) {
+    if (g_counting) ++g_stateQueries;
+    realGetTextureParameteriv(texture, pname, params);
+}
+
 using AnyFn = void (*)();
 
 AnyFn Wrap(const char* name, AnyFn real) {
@@ -80,6 +86,7 @@ AnyFn Wrap(const char* name, AnyFn real) {
     ZYLI_WRAP("glGetQueryObjectuiv", realGetQueryObjectuiv, CountedGetQueryObjectuiv)
     ZYLI_WRAP("glClientWaitSync", realClientWaitSync, CountedClientWaitSync)
     ZYLI_WRAP("glGetBufferSubData", realGetBufferSubData, CountedGetBufferSubData)
+    ZYLI_WRAP("glGetTextureParameteriv", realGetTextureParameteriv, CountedGetTextureParameteriv)
 #undef ZYLI_WRAP
     return real;
 }
@@ -123,6 +130,17 @@ void glGetIntegerv(GLenum pname, GLint* data) {
     static auto real = Real<void (*)(GLenum, GLint*)>("glGetIntegerv");
     if (g_counting && CalledFromPlugin(__builtin_return_address(0))) ++g_stateQueries;
     real(pname, data);
+}
+GLboolean glIsTexture(GLuint texture) {
+    static auto real = Real<GLboolean (*)(GLuint)>("glIsTexture");
+    if (g_counting && CalledFromPlugin(__builtin_return_address(0))) ++g_stateQueries;
+    return real(texture);
+}
+// Reading the error flag waits for the driver's queue on threaded drivers.
+GLenum glGetError() {
+    static auto real = Real<GLenum (*)()>("glGetError");
+    if (g_counting && CalledFromPlugin(__builtin_return_address(0))) ++g_queryWaits;
+    return real();
 }
 
 }  // extern "C"

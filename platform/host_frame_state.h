@@ -25,6 +25,15 @@ struct HostBinding {
     void RestoreViewport() const { glViewport(viewport[0], viewport[1], viewport[2], viewport[3]); }
 };
 
+// Whether the host's input texture is a 2D texture of the current context. A
+// name never made or deleted, or a texture of another target, is refused with
+// no GL error left, before the frame draws. A good texture costs a name check
+// and one state query, no read-back and no wait; GL errors are read only after
+// a refused bind, on drivers without the texture target query of GL 4.5 (they
+// may report that bind to a debug callback). The input may be left bound to
+// GL_TEXTURE_2D of the active unit; the frame's end unbinds every unit.
+bool HostInputIs2D(GLuint texture);
+
 class HostFrameState {
 public:
     HostFrameState();

@@ -1,5 +1,6 @@
 #include "platform/plugin_base.h"
 
+#include "platform/gl_context_key.h"
 #include "platform/shader_header.h"
 
 #include <cmath>
@@ -40,6 +41,7 @@ FFResult Plugin::InitGL(const ffgl::ViewportStruct& viewport) {
     }
     ResolveUniformLocations();
     viewport_ = viewport;
+    glContext_ = ffglex::CurrentContextKey();
     return ffgl::kSuccess;
 }
 
@@ -105,6 +107,13 @@ float Plugin::GetFloatParameter(uint32_t index) {
 const char* Plugin::GetTextParameter(uint32_t) { return nullptr; }
 
 FFResult Plugin::ProcessOpenGL(const ffgl::ProcessOpenGLStruct& frame) {
+    // Refused before anything changes: a frame from another context (even a
+    // sharing one holds none of this instance's framebuffers and vertex
+    // arrays), or an input that is not a 2D texture there.
+    if (ffglex::CurrentContextKey() != glContext_) return ffgl::kFail;
+    const ffgl::TextureStruct* input = frame.numInputTextures && frame.inputTextures ? frame.inputTextures[0] : nullptr;
+    if (!input || !ffglex::HostInputIs2D(input->handle)) return ffgl::kFail;
+
     zyl::AdvanceFrameClock(clock_, hostTime_, zyl::DemoClockEnabled(), zyl::SystemClockNs());
 
     const ffglex::HostFrameState state;

@@ -59,9 +59,11 @@ public:
     virtual float GetFloatParameter(uint32_t index);
     virtual const char* GetTextParameter(uint32_t index);
 
-    // Advances the frame clock, reads the host's bindings, binds the program,
-    // sends the per-frame and parameter uniforms, then Update and Render; at
-    // the end puts the host's state back, once (HostFrameState).
+    // Refuses, changing nothing, a frame sent from another GL context than
+    // InitGL's or whose input is not a 2D texture of it. Then advances the
+    // frame clock, reads the host's bindings, binds the program, sends the
+    // per-frame and parameter uniforms, then Update and Render; at the end
+    // puts the host's state back, once (HostFrameState).
     virtual FFResult ProcessOpenGL(const ffgl::ProcessOpenGLStruct& frame);
 
     virtual FFResult SetTime(double seconds);
@@ -112,6 +114,7 @@ private:
     std::string fragmentText_;
     int minInputs_ = 1, maxInputs_ = 1;
     bool connected_ = false;
+    void* glContext_ = nullptr;  // the GL context of InitGL: every GL name of this instance lives there
     std::string hostName_, hostVersion_;
     uint32_t sampleRate_ = 0;
     char displayText_[64] = {};

@@ -72,15 +72,19 @@ void CopyToBuffer(const std::string& text, char* buffer, uint32_t capacity) {
     if (count > 0) std::memcpy(buffer, text.data(), count);
 }
 
-// A null pixel pointer asks for the size; with pixels the host has room for
-// width * height RGBA values of the size it was told.
+// A null pixel pointer asks for the size. With pixels, the record's size is
+// the room the host made: the picture goes out only when that is its own size,
+// so a host that got the size wrong gets a failure and nothing written.
 FFMixed AnswerThumbnail(ThumbnailRequest* request) {
     const ffglqs::Thumbnail* thumbnail = ffglqs::RegisteredThumbnail();
     if (!request || !thumbnail) return kFailed;
-    request->width = thumbnail->width;
-    request->height = thumbnail->height;
-    if (request->rgbaPixels)
-        std::memcpy(request->rgbaPixels, thumbnail->rgba, size_t(thumbnail->width) * thumbnail->height * 4);
+    if (!request->rgbaPixels) {
+        request->width = thumbnail->width;
+        request->height = thumbnail->height;
+        return kSucceeded;
+    }
+    if (request->width != thumbnail->width || request->height != thumbnail->height) return kFailed;
+    std::memcpy(request->rgbaPixels, thumbnail->rgba, size_t(thumbnail->width) * thumbnail->height * 4);
     return kSucceeded;
 }
 

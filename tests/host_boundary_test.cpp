@@ -2,11 +2,14 @@
 // calls without an instance, unknown codes, non-finite values, frames without
 // input. Each must fail with 0xFFFFFFFF, change nothing and leave the GL state
 // as the host had it. Then the instance lifecycle with one and two instances.
+#include "host/gl_api.h"
+#include "host/gl_context.h"
 #include "host/plugin.h"
 #include "host/session.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -123,7 +126,8 @@ TEST_F(HostBoundaryTest, NullPointersAreRefused) {
 }
 
 // Hosts ask the size with no pixel pointer, then hand over room for exactly
-// that many pixels: the plug-in must write all of them and not one more.
+// that many pixels with that size in the record: the plug-in must write all
+// of them and not one more.
 TEST_F(HostBoundaryTest, ThumbnailGivesItsSizeThenExactlyItsPixels) {
     ffgl::ThumbnailRequest size{0, 0, nullptr};
     ASSERT_EQ(RawPointer(ffgl::kGetThumbnail, &size), ffgl::kSuccess);
@@ -133,7 +137,24 @@ TEST_F(HostBoundaryTest, ThumbnailGivesItsSizeThenExactlyItsPixels) {
     const size_t bytes = size_t(size.width) * size.height * 4;
     constexpr uint8_t kUntouched = 0xA5;
     std::vector<uint8_t> pixels(bytes + 64, kUntouched);
-    ffgl::ThumbnailRequest full{0, 0, pixels.data()};
+
+    // The record's size is the room the host made; any other than the
+    // thumbnail's own fails and writes nothing, into the buffer or the record.
+    struct Size {
+        uint32_t width, height;
+    };
+    const Size wrongSizes[] = {{0, 0}, {1, 1}, {size.height, size.width}, {size.width - 1, size.height},
+                               {size.width, size.height + 1}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
+    for (const Size& asked : wrongSizes) {
+        SCOPED_TRACE(std::to_string(asked.width) + "x" + std::to_string(asked.height));
+        ffgl::ThumbnailRequest wrong{asked.width, asked.height, pixels.data()};
+        EXPECT_EQ(RawPointer(ffgl::kGetThumbnail, &wrong), ffgl::kFail);
+        EXPECT_EQ(wrong.width, asked.width);
+        EXPECT_EQ(wrong.height, asked.height);
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), kUntouched), std::ptrdiff_t(pixels.size()));
+    }
+
+    ffgl::ThumbnailRequest full{size.width, size.height, pixels.data()};
     ASSERT_EQ(RawPointer(ffgl::kGetThumbnail, &full), ffgl::kSuccess);
     EXPECT_EQ(full.width, size.width);
     EXPECT_EQ(full.height, size.height);
@@ -280,6 +301,88 @@ TEST_F(HostBoundaryTest, FrameWithoutInputTextureFails) {
 
     ASSERT_TRUE(session_->SetInputPicture(SolidPicture(64, 36, 10, 20, 30, 255)));
     EXPECT_TRUE(session_->RenderFrame(0.3));
+}
+
+// Texture names a host can hand over by mistake: never made, made but never
+// bound, deleted, or of another target. Each frame fails, draws nothing and
+// leaves no GL error and the host's state as it was (checked after every
+// call); a name never bound is still no texture afterwards.
+TEST_F(HostBoundaryTest, InputThatIsNoTwoDimensionalTextureIsRefused) {
+    auto made = [](GLenum target) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        if (target != GL_NONE) {
+            glBindTexture(target, name);  // the first bind fixes the target
+            glBindTexture(target, 0);
+        }
+        return name;
+    };
+    GLuint deleted = made(GL_TEXTURE_2D);
+    glDeleteTextures(1, &deleted);
+    const GLuint neverBound = made(GL_NONE);
+    struct Case {
+        const char* what;
+        GLuint name;
+    };
+    const Case cases[] = {
+        {"never made", 0x7FFF0000u},
+        {"made, never bound", neverBound},
+        {"deleted", deleted},
+        {"3D", made(GL_TEXTURE_3D)},
+        {"cube map", made(GL_TEXTURE_CUBE_MAP)},
+        {"2D array", made(GL_TEXTURE_2D_ARRAY)},
+        {"rectangle", made(GL_TEXTURE_RECTANGLE)},
+        {"2D multisample", made(GL_TEXTURE_2D_MULTISAMPLE)},
+    };
+    ASSERT_TRUE(session_->TakeProblems().empty());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session_->output().Clear(0.25f, 0.5f, 0.75f, 1.0f);
+        const host::Image before = session_->ReadOutput();
+        ffgl::TextureStruct texture{64, 36, 64, 36, c.name};
+        ffgl::TextureStruct* inputs[1] = {&texture};
+        const ffgl::ProcessOpenGLStruct frame{1, inputs, session_->output().id()};
+        EXPECT_EQ(RawPointer(ffgl::kProcessOpenGL, &frame, instance_), ffgl::kFail);
+        const std::vector<std::string> problems = session_->TakeProblems();
+        EXPECT_TRUE(problems.empty()) << Join(problems);
+        EXPECT_EQ(session_->ReadOutput().rgba, before.rgba) << "the host framebuffer was drawn into";
+    }
+    EXPECT_FALSE(glIsTexture(neverBound)) << "the frame made a texture of a name the host only reserved";
+
+    for (const Case& c : cases) glDeleteTextures(1, &c.name);
+    ExpectStillWorks();
+}
+
+// A frame sent from a second context that shares nothing with the instance's:
+// its names there are other objects or none. Whatever the texture record
+// names, the frame fails and leaves that context as it was.
+TEST_F(HostBoundaryTest, FrameFromAnotherContextIsRefused) {
+    std::string error;
+    std::unique_ptr<host::GLContext> other = host::GLContext::Create(&error);
+    ASSERT_TRUE(other) << error;
+    {
+        host::HostFramebuffer framebuffer;
+        ASSERT_TRUE(framebuffer.Create(64, 36, host::PixelFormat::kRGBA8));
+        host::InputTexture own;  // a 2D texture of the other context
+        ASSERT_TRUE(own.Upload(SolidPicture(64, 36, 10, 200, 30, 255)));
+        framebuffer.Bind();
+        framebuffer.Clear(0.25f, 0.5f, 0.75f, 1.0f);
+        const host::Image before = framebuffer.ReadRGBA8();
+        for (ffgl::TextureStruct* texture : {own.recordPointer(), session_->input().recordPointer()}) {
+            SCOPED_TRACE("texture " + std::to_string(texture->handle));
+            ffgl::TextureStruct* inputs[1] = {texture};
+            const ffgl::ProcessOpenGLStruct frame{1, inputs, framebuffer.id()};
+            EXPECT_EQ(host::ResultBits(plugin_->Call(ffgl::kProcessOpenGL, ffgl::MixedPointer(&frame), instance_)),
+                      ffgl::kFail);
+            const std::vector<std::string> problems = session_->TakeProblems();
+            EXPECT_TRUE(problems.empty()) << Join(problems);
+            EXPECT_EQ(framebuffer.ReadRGBA8().rgba, before.rgba) << "the other context's framebuffer was drawn into";
+        }
+    }
+    other.reset();
+    ASSERT_TRUE(session_->context().MakeCurrent());
+    ExpectStillWorks();
 }
 
 // A viewport far out of proportion asks for a field grid taller than any

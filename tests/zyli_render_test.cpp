@@ -240,6 +240,28 @@ void SavePicture(const std::string& path, const host::Image& picture) {
     ASSERT_TRUE(host::SavePng(path, picture, &error)) << error;
 }
 
+// A PNG that declares width x height RGBA pixels and holds only the start of
+// their data: a few bytes that would decode to gigabytes.
+std::string PngDeclaring(uint32_t width, uint32_t height) {
+    auto crc = [](const std::string& bytes) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
+    };
+    const std::string header = be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    const std::string start("\x78\x01\x01\x00\x01\xff\xfe\x00", 8);  // one stored deflate byte
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", start) + chunk("IEND", "");
+}
+
 host::Image LoadPicture(const std::string& path) {
     host::Image picture;
     std::string error;
@@ -585,6 +607,25 @@ TEST_F(ZyliRender, JpegInputIsReadOpaque) {
     ASSERT_EQ(out.width, 32);  // the input's size without --size
     ASSERT_EQ(out.height, 18);
     ExpectNear(PixelAt(out, 16, 9), {40, 160, 220, 255}, 4, "centre");
+
+    // Stray bytes where a marker belongs (libjpeg skips them with a warning)
+    // are damage like any other: refused, nothing written. Here before the
+    // first table and before the scan.
+    const std::string clean = ReadBytes(Path("photo.jpg"));
+    for (const unsigned marker : {0xDBu, 0xDAu}) {
+        size_t at = 2;
+        while (at + 4 <= clean.size() && static_cast<unsigned char>(clean[at + 1]) != marker)
+            at += 2 + size_t(static_cast<unsigned char>(clean[at + 2]) << 8 | static_cast<unsigned char>(clean[at + 3]));
+        ASSERT_LT(at + 4, clean.size()) << "no marker " << std::hex << marker;
+        char said[64];
+        std::snprintf(said, sizeof said, "3 extraneous bytes before marker 0x%02x", marker);
+        SCOPED_TRACE(said);
+        WriteText(Path("stray.jpg"), std::string(clean).insert(at, "\x12\x34\x56", 3));
+        const ProcessResult r = Run({"-i", "stray.jpg", "-o", "stray.png"});
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        EXPECT_NE(access(Path("stray.png").c_str(), F_OK), 0);
+    }
 }
 
 TEST_F(ZyliRender, SequenceInputPlaysInNumberOrderAtTheFrameRate) {
@@ -617,6 +658,12 @@ TEST_F(ZyliRender, SequenceInputPlaysInNumberOrderAtTheFrameRate) {
         ExpectNear(PixelAt(LoadPicture(Path("one.png")), 16, 9), kSequence[k.picture], RoundTripTolerance(192, 1),
                    "picture");
     }
+
+    // A start far past the end, with more frames before it than an int
+    // counts: one frame of the last picture.
+    RunOk({"-i", sequence, "-o", "late/f_%02d.png", "--fps", "1000", "--start", "1e9", "--set", "Mix=0"});
+    ASSERT_EQ(FilesBelow(folder_.path(), "late/"), std::vector<std::string>{"late/f_01.png"});
+    ExpectNear(PixelAt(LoadPicture(Path("late/f_01.png")), 16, 9), kSequence[2], RoundTripTolerance(192, 1), "picture");
 }
 
 // Each video kind written from the sequence, checked with ffprobe, then read
@@ -815,13 +862,30 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
     WriteText(Path("fake.so"), "not a library");
     mkdir(Path("shots").c_str(), 0777);
     WriteText(Path("binary.preset"), std::string("Frame=0.2\n\x1b]0;title\x07\x9b\x00=1\n", 25));
+    WriteText(Path("bomb.png"), PngDeclaring(16384, 16384));
+    SavePicture(Path("big.png"), Solid(64, 36, kOpaqueBlue));
+    // Footage that names other files, under a clip's name: an HLS playlist and
+    // a concat list, both naming a real clip beside them.
+    WriteText(Path("innocent.mp4"), "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.2,\nsecret.mkv\n#EXT-X-ENDLIST\n");
+    WriteText(Path("list.mp4"), "ffconcat version 1.0\nfile secret.mkv\n");
+    // Presets that are no small text file, and names no parameter comes near.
+    ASSERT_EQ(mkfifo(Path("pipe.preset").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(Path("pipe.png").c_str(), 0600), 0);
+    std::string huge;
+    while (huge.size() < 2000000) huge += "Frame=0.2\n";
+    WriteText(Path("huge.preset"), huge);
+    WriteText(Path("long.preset"), std::string(500000, 'x') + "=1\n");
     // Sound only: no video stream at all, or cover art that is not one.
     for (const std::vector<std::string>& make : std::vector<std::vector<std::string>>{
              {"-f", "lavfi", "-i", "sine=d=0.2", "sound.wav"},
              {"-f", "lavfi", "-i", "sine=d=0.2", "-c:a", "aac", "sound.m4a"},
              {"-f", "lavfi", "-i", "sine=d=0.2", "-c:a", "aac", "sound.mp4"},
              {"-f", "lavfi", "-i", "sine=d=0.2", "-i", "still.png", "-map", "0", "-map", "1", "-c:a", "aac",
-              "-c:v", "png", "-disposition:v", "attached_pic", "cover.m4a"}}) {
+              "-c:v", "png", "-disposition:v", "attached_pic", "cover.m4a"},
+             {"-f", "lavfi", "-i", "color=c=red:s=64x36:d=0.2", "-c:v", "ffv1", "big.mkv"},
+             // Shown 16x36, decoded 64x36.
+             {"-f", "lavfi", "-i", "color=c=red:s=64x36:d=0.2", "-vf", "setsar=1/4", "-c:v", "ffv1", "narrow.mkv"},
+             {"-f", "lavfi", "-i", "color=c=red:s=32x18:d=0.2", "-c:v", "ffv1", "secret.mkv"}}) {
         std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y"};
         argv.insert(argv.end(), make.begin(), make.end());
         const ProcessResult made = RunProgram(argv, folder_.path());
@@ -884,6 +948,32 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {{"-o", "50%.png"}, {}, 2, {"'50%.png'", "%% stands for a %"}},
         // A crafted Huffman table (it made the old decoder read past an array).
         {{"-i", kCraftedJpeg}, {}, 3, {"cannot read '" + kCraftedJpeg + "' as a PNG or JPEG picture"}},
+        // Pictures and frames larger than the pixel limit, refused before decoding.
+        {{"-i", "bomb.png"}, {}, 3,
+         {"'bomb.png'", "16384x16384 pixels (268.4 megapixels, 1.07 GB decoded)", "128 megapixels allowed",
+          "--max-megapixels"}},
+        {{"-i", "big.png", "--max-megapixels", "0.002"}, {}, 3, {"'big.png'", "64x36 pixels", "0.002 megapixels allowed"}},
+        {{"-i", "big.mkv", "--max-megapixels", "0.002"}, {}, 3, {"cannot decode 'big.mkv'", "64x36 pixels"}},
+        {{"-i", "narrow.mkv", "--max-megapixels", "0.002"}, {}, 3, {"cannot decode 'narrow.mkv'", "64x36 pixels"}},
+        {{"--max-megapixels", "0"}, {}, 2, {"--max-megapixels expects megapixels from 0.001"}},
+        {{"-i", "innocent.mp4"}, {}, 3, {"'innocent.mp4' is a 'hls' file", "playlists and lists of other files"}},
+        {{"-i", "list.mp4"}, {}, 3, {"'list.mp4' is a 'concat' file", "playlists and lists of other files"}},
+        {{"--preset", "/dev/zero"}, {}, 2, {"the preset '/dev/zero' is not a regular file"}},
+        {{"--preset", "pipe.preset"}, {}, 2, {"the preset 'pipe.preset' is not a regular file"}},
+        {{"--preset", "huge.preset"}, {}, 2, {"the preset 'huge.preset' is 2000000 bytes, more than the 1048576"}},
+        {{"-i", "pipe.png"}, {}, 3, {"input 'pipe.png' is a pipe, not a file"}},
+        {{"--preset", "long.preset"}, {}, 2, {"unknown parameter 'xxxxxxxx", "...' (500000 characters)", "closest: "}},
+        {{"--set", std::string(5000, 'x') + "=1"}, {}, 2, {"...' (5000 characters)", "closest: "}},
+        // Times and rates the tool cannot count with.
+        {{"--fps", "0.0004"}, {}, 2, {"--fps expects a rate from 0.001 to 1000"}},
+        {{"--fps", "1e-9"}, {}, 2, {"--fps expects a rate from 0.001 to 1000"}},
+        {{"--fps", "1/1000000000"}, {}, 2, {"--fps expects a rate from 0.001 to 1000"}},
+        {{"--start", "1e19"}, {}, 2, {"--start expects seconds from 0 to 1e9"}},
+        {{"--start", "1e308"}, {}, 2, {"--start expects seconds from 0 to 1e9"}},
+        {{"--start", "nan"}, {}, 2, {"--start expects seconds from 0 to 1e9"}},
+        {{"-i", "big.mkv", "--start", "9.3e12"}, {}, 2, {"--start expects seconds from 0 to 1e9"}},
+        {{"--duration", "1e10"}, {}, 2, {"--duration expects seconds above 0 and at most 1e9"}},
+        {{"--duration", "1e9", "--fps", "1000"}, {}, 2, {"--duration 1e+09 at 1000 fps is more than 1000000000 frames"}},
     };
     for (const Case& k : cases) {
         std::vector<std::string> args;
@@ -898,6 +988,12 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
             << "only printable text";
         EXPECT_EQ(FilesBelow(folder_.path()), before);
     }
+
+    // Raised, the limit lets the bomb through to its decoder, which finds its data cut short.
+    const ProcessResult raised = Run({"-i", "bomb.png", "-o", "out.png", "--size", "64x36", "--max-megapixels", "300"});
+    EXPECT_EQ(raised.exitCode, 3);
+    EXPECT_EQ(raised.err.find("megapixels allowed"), std::string::npos) << raised.err;
+    EXPECT_NE(raised.err.find("'bomb.png'"), std::string::npos) << raised.err;
 
     const ProcessResult noOutput = Run({"--size", "64x36"});
     EXPECT_EQ(noOutput.exitCode, 2);
@@ -1016,6 +1112,23 @@ TEST_F(ZyliRender, FailedOrInterruptedRunsLeaveNoFileBehind) {
         EXPECT_EQ(ExitCode(status), 130);
         EXPECT_EQ(FilesBelow(folder_.path()), before);
     }
+
+    // A signal that arrives while the last frame renders (the only one of a
+    // picture) aborts the run as at any other frame: a plug-in sends it from
+    // inside that frame.
+    for (const int stop : {SIGTERM, SIGINT})
+        for (const std::vector<std::string>& output :
+             {std::vector<std::string>{"-o", "one.png"}, {"-o", "clip.mkv", "--frames", "3"},
+              {"-o", "made/f_%02d.png", "--frames", "3"}}) {
+            std::vector<std::string> args = {"--plugin", ZYLI_FOREIGN_EFFECT_PATH, "--size", "32x18"};
+            args.insert(args.end(), output.begin(), output.end());
+            const std::string last = output.size() > 2 ? output[3] : "1";
+            const ProcessResult r = Run(args, {"FOREIGN_SIGNAL_AT=" + std::to_string(stop) + " " + last});
+            SCOPED_TRACE(Describe(args, r) + "\nsignal " + std::to_string(stop));
+            EXPECT_EQ(r.exitCode, 130);
+            EXPECT_NE(r.err.find("interrupted; no output written"), std::string::npos);
+            EXPECT_EQ(FilesBelow(folder_.path()), before);
+        }
 }
 
 // ---------------------------------------------------------------- clips and photos as people have them
@@ -1302,7 +1415,7 @@ TEST_F(ZyliRender, HelpMatchesTheOptionsAccepted) {
     const std::vector<std::pair<std::string, std::string>> options = {
         {"--input", "still.png"}, {"--output", "x.png"}, {"--plugin", ZYLI_PLUGIN_PATH}, {"--set", "Frame=0.2"},
         {"--preset", "look.preset"}, {"--list", ""}, {"--size", "64x36"}, {"--fit", "crop"},
-        {"--fps", "30000/1001"}, {"--frames", "2"}, {"--duration", "1.5"}, {"--start", "0.5"}, {"--bpm", "128"},
+        {"--fps", "30000/1001"}, {"--frames", "2"}, {"--duration", "1.5"}, {"--start", "0.5"}, {"--bpm", "128"}, {"--max-megapixels", "300"},
         {"--side-by-side", ""}, {"--background", "101018"}, {"--wall-clock", ""}, {"--strict", ""},
         {"--overwrite", ""}, {"--quiet", ""}, {"--version", ""}, {"--help", ""},
     };
@@ -1523,6 +1636,8 @@ TEST_F(ZyliLive, BadSetupsSayWhyAndExitCleanly) {
         {"plug-in fails to instantiate", true, {}, {"MESA_GL_VERSION_OVERRIDE=4.1", "MESA_GLSL_VERSION_OVERRIDE=330"},
          4, "cannot be instantiated"},
         {"unknown parameter", true, {"--set", "Frme=0.2"}, {}, 2, "unknown parameter 'Frme'"},
+        {"script that is a device", true, {"--script", "/dev/zero"}, {}, 2,
+         "the script '/dev/zero' is not a regular file"},
         {"window shot over the input", true, {"-i", "in.png", "--window-shot", "./in.png"}, {}, 2,
          "'./in.png' would be written over the input 'in.png'"},
         {"recording into a picture", true, {"--record", "take.gif"}, {}, 2,

@@ -4,6 +4,7 @@
 // the context contract must hold with no GL error, and after every frame the
 // host framebuffer must hold finite, valid premultiplied pixels; anything else
 // aborts, which libFuzzer keeps as a crash input.
+#include "host/gl_api.h"
 #include "host/session.h"
 #include "tests/reliability/host_checks.h"
 
@@ -53,8 +54,15 @@ const double kTimes[] = {0.0, 1.0 / 60.0, 1.0, 4095.99, 4096.0, 4096.1, -1.0, 1e
                          std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                          -std::numeric_limits<double>::infinity(), 8192.5, 1e-300};
 
+// Thumbnail sides around the thumbnail's own (160 x 90) and far from it.
+const uint32_t kThumbnailSides[] = {0, 1, 2, 89, 90, 91, 159, 160, 161};
+
 struct World {
     std::unique_ptr<host::Session> session;
+    // Names no frame may draw from: deleted, reserved but never bound, and
+    // textures of other targets.
+    std::vector<GLuint> badTextures;
+    ffgl::ThumbnailRequest thumbnailSize{0, 0, nullptr};  // as the plug-in answers a size query
     std::vector<reliability::ParameterInfo> parameters;
     std::vector<host::Instance> live;
     std::vector<host::Instance> stale;  // de-instantiated: their memory may be reused
@@ -176,6 +184,8 @@ void Query(World& w, Bytes& in) {
     ParamEvent events[4];
     ParamEventsStruct eventRecord{in.U8() % 5u, in.U8() % 2 ? events : nullptr};
     ThumbnailRequest thumbnail{0, 0, nullptr};
+    std::vector<uint8_t> thumbnailPixels;
+    uint8_t noRoom = 0;
 
     void* record = nullptr;
     switch (code) {
@@ -190,13 +200,31 @@ void Query(World& w, Bytes& in) {
             record = &text;
             break;
         case kGetParameterEvents: record = &eventRecord; break;
-        case kGetThumbnail: record = &thumbnail; break;
+        case kGetThumbnail:
+            // A size query, or room for exactly the pixels of the size the
+            // record says (one byte for none): writing past it is a sanitizer report.
+            thumbnail.width = in.Pick(kThumbnailSides);
+            thumbnail.height = in.Pick(kThumbnailSides);
+            if (in.U8() % 2) {
+                thumbnailPixels.resize(size_t(thumbnail.width) * thumbnail.height * 4);
+                thumbnail.rgbaPixels = thumbnailPixels.empty() ? static_cast<void*>(&noRoom) : thumbnailPixels.data();
+            }
+            record = &thumbnail;
+            break;
         default: break;
     }
     const bool takesRecord = record != nullptr;
     if (takesRecord && in.U8() % 8 == 0) record = nullptr;
+    const ThumbnailRequest askedThumbnail = thumbnail;
     const FFMixed input = takesRecord ? MixedPointer(record) : MixedNumber(index);
-    w.session->plugin().Call(code, input, instance);
+    const FFMixed result = w.session->plugin().Call(code, input, instance);
+    if (record == &thumbnail && askedThumbnail.rgbaPixels) {
+        const bool own = askedThumbnail.width == w.thumbnailSize.width && askedThumbnail.height == w.thumbnailSize.height;
+        if (host::IsSuccess(result) != own)
+            Fail(own ? "a thumbnail request of its own size was refused" : "a thumbnail of another size was written");
+        if (thumbnail.width != askedThumbnail.width || thumbnail.height != askedThumbnail.height)
+            Fail("a thumbnail request with pixels had its size changed");
+    }
 }
 
 void SetTime(World& w, Bytes& in) {
@@ -219,7 +247,8 @@ void Resize(World& w, Bytes& in) {
     w.session->plugin().Call(kResize, MixedPointer(in.U8() % 16 ? &viewport : nullptr), instance);
 }
 
-// A frame with a sound or odd texture record, then the picture it left.
+// A frame with a sound or odd texture record (a bad name fails the frame and
+// must leave no GL error), then the picture it left.
 void ProcessFrame(World& w, Bytes& in) {
     host::Instance instance = PickInstance(w, in);
     TextureStruct texture = w.session->input().record();
@@ -230,6 +259,7 @@ void ProcessFrame(World& w, Bytes& in) {
     if (shape & 4) texture.hardwareWidth = in.Pick(kSizes);
     if (shape & 8) texture.hardwareHeight = in.Pick(kSizes);
     if (shape & 16) texture.handle = 0;
+    if (shape & 32) texture.handle = w.badTextures[in.U8() % w.badTextures.size()];
     TextureStruct* inputs[2] = {&texture, in.U8() % 4 ? &second : nullptr};
     if (in.U8() % 16 == 0) inputs[0] = nullptr;
     const uint32_t counts[] = {1, 1, 1, 0, 2, 0xFFFFFFFFu};
@@ -277,6 +307,18 @@ void Setup(World& w) {
     if (!w.session->SetInputPicture(picture, 32, 16)) Fail("no input picture");
     w.parameters = reliability::ReadParameters(w.session->plugin());
     if (w.parameters.empty()) Fail("the plug-in reports no parameters");
+    if (!w.session->plugin().Thumbnail(&w.thumbnailSize) || w.thumbnailSize.width == 0) Fail("no thumbnail size");
+
+    GLuint names[5] = {};
+    glGenTextures(5, names);
+    glDeleteTextures(1, &names[0]);  // deleted; names[1] stays reserved, never bound
+    const GLenum targets[] = {GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_2D_ARRAY};
+    for (int i = 0; i < 3; ++i) {
+        glBindTexture(targets[i], names[i + 2]);
+        glBindTexture(targets[i], 0);
+    }
+    w.badTextures.assign(names, names + 5);
+    w.badTextures.push_back(0x7FFF0000u);  // never made
     CheckProblems(w);
 }
 

@@ -26,6 +26,17 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// Names past this length are told apart by their start alone: it keeps the
+// closest-name search short for a name of megabytes, and no parameter's name
+// comes near it.
+constexpr size_t kComparedName = 64;
+
+// A name as an error message quotes it: long ones cut, with their length.
+std::string Quoted(const std::string& name) {
+    if (name.size() <= kComparedName) return "'" + name + "'";
+    return "'" + name.substr(0, kComparedName) + "...' (" + std::to_string(name.size()) + " characters)";
+}
+
 size_t EditDistance(const std::string& a, const std::string& b) {
     std::vector<size_t> row(b.size() + 1);
     for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -65,7 +76,7 @@ const ParameterInfo* FindParameter(const std::vector<ParameterInfo>& table, cons
 
 std::vector<std::string> ClosestNames(const std::vector<ParameterInfo>& table, const std::string& name,
                                       size_t count) {
-    const std::string wanted = Folded(Trimmed(name));
+    const std::string wanted = Folded(Trimmed(name).substr(0, kComparedName));
     std::vector<std::pair<size_t, const ParameterInfo*>> ranked;
     for (const ParameterInfo& p : table)
         ranked.push_back({std::min(EditDistance(wanted, Folded(p.name)), EditDistance(wanted, Folded(p.displayName))),
@@ -90,7 +101,7 @@ bool ResolveSetting(const std::vector<ParameterInfo>& table, const std::string& 
     if (!p) {
         std::string closest;
         for (const std::string& n : ClosestNames(table, name)) closest += (closest.empty() ? "" : ", ") + n;
-        *error = "unknown parameter '" + name + "'";
+        *error = "unknown parameter " + Quoted(name);
         if (!closest.empty()) *error += "; closest: " + closest;
         *error += " (zyli-render --list shows them all)";
         return false;

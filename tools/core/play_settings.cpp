@@ -1,6 +1,7 @@
 #include "tools/core/play_settings.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,6 +15,19 @@ bool ParseDouble(const std::string& text, double* value) {
     if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
     *value = v;
     return true;
+}
+
+bool ParseMegapixels(const std::string& text, uint64_t* pixels) {
+    double megapixels = 0;
+    if (!ParseDouble(text, &megapixels) || megapixels < 0.001 || megapixels > 1e12) return false;
+    *pixels = uint64_t(megapixels * 1e6);
+    return true;
+}
+
+int FramesIn(double seconds, const FrameRate& rate) {
+    const double frames = std::round(seconds * rate.value());
+    if (!(frames > 0)) return 0;
+    return frames < double(INT_MAX) ? int(frames) : INT_MAX;
 }
 
 bool ParseFrameRate(const std::string& text, FrameRate* rate) {
@@ -30,7 +44,7 @@ bool ParseFrameRate(const std::string& text, FrameRate* rate) {
     if (!ParseDouble(text, &v) || v <= 0 || v > 1e6) return false;
     // 29.97, 23.976 and 59.94 are how people write the NTSC rates N*1000/1001.
     const double ntsc = v * 1.001;
-    if (v != std::floor(v) && std::fabs(ntsc - std::round(ntsc)) < 0.001) {
+    if (v != std::floor(v) && std::round(ntsc) >= 1 && std::fabs(ntsc - std::round(ntsc)) < 0.001) {
         *rate = FrameRate{int64_t(std::llround(ntsc)) * 1000, 1001};
         return true;
     }

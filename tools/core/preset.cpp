@@ -1,10 +1,11 @@
 #include "tools/core/preset.h"
 
-#include <sys/stat.h>
+#include "tools/core/text_file.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 namespace tools {
 namespace {
@@ -18,17 +19,9 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 bool ReadPreset(const std::string& path, std::vector<std::string>* assignments, std::string* error) {
-    // A folder opens as a stream that reads nothing: it would give the defaults.
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        *error = "the preset '" + path + "' is a folder; name a preset file";
-        return false;
-    }
-    std::ifstream in(path);
-    if (!in) {
-        *error = "cannot read the preset '" + path + "'";
-        return false;
-    }
+    std::string content;
+    if (!ReadTextFile(path, "preset", &content, error)) return false;
+    std::istringstream in(content);
     std::vector<std::string> read;
     int number = 0;
     for (std::string line; std::getline(in, line);) {

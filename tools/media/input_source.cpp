@@ -1,5 +1,6 @@
 #include "tools/media/input_source.h"
 
+#include "tools/media/picture_decoding.h"
 #include "tools/media/picture_files.h"
 #include "tools/media/picture_sequence.h"
 #include "tools/media/pixels.h"
@@ -18,10 +19,6 @@
 
 namespace tools {
 namespace {
-
-int FramesIn(double seconds, const FrameRate& rate) {
-    return std::max(0, int(std::lround(seconds * rate.value())));
-}
 
 class SampleSource : public InputSource {
 public:
@@ -46,8 +43,8 @@ private:
 
 class StillSource : public InputSource {
 public:
-    bool Open(const std::string& path, std::string* error) {
-        if (!ReadPicture(path, &picture_, error)) return false;
+    bool Open(const std::string& path, uint64_t maxPixels, std::string* error) {
+        if (!ReadPicture(path, maxPixels, &picture_, error)) return false;
         Premultiply(&picture_);
         width_ = picture_.width;
         height_ = picture_.height;
@@ -69,7 +66,7 @@ private:
 
 class SequenceSource : public InputSource {
 public:
-    bool Open(const std::string& pattern, const FrameRate& rate, std::string* error) {
+    bool Open(const std::string& pattern, const FrameRate& rate, uint64_t maxPixels, std::string* error) {
         SequencePattern parsed;
         if (!ParseSequencePattern(pattern, &parsed, error) || !FindSequenceFiles(parsed, &files_, error)) return false;
         if (files_.empty()) {
@@ -77,10 +74,11 @@ public:
             return false;
         }
         host::Image first;
-        if (!ReadPicture(files_[0], &first, error)) return false;
+        if (!ReadPicture(files_[0], maxPixels, &first, error)) return false;
         width_ = first.width;
         height_ = first.height;
         rate_ = rate;
+        maxPixels_ = maxPixels;
         description_ = "'" + pattern + "' (" + std::to_string(files_.size()) + " pictures)";
         return true;
     }
@@ -89,9 +87,11 @@ public:
     }
     bool Read(int, double time, host::Image* premultiplied, std::string* error) override {
         // Picture k shows from time k / fps; past the end the last one holds.
-        const long k = std::min(long(files_.size()) - 1, std::max(0L, long(std::floor(time * rate_.value() + 1e-6))));
+        // Clamped as a double first: a time far past the end is no long.
+        const double at = std::floor(time * rate_.value() + 1e-6);
+        const long k = at >= double(files_.size() - 1) ? long(files_.size()) - 1 : at > 0 ? long(at) : 0;
         if (k != loaded_) {
-            if (!ReadPicture(files_[size_t(k)], &current_, error)) return false;
+            if (!ReadPicture(files_[size_t(k)], maxPixels_, &current_, error)) return false;
             if (current_.width != width_ || current_.height != height_) {
                 *error = "'" + files_[size_t(k)] + "' is " + std::to_string(current_.width) + "x" +
                          std::to_string(current_.height) + ", the sequence's first picture " +
@@ -108,6 +108,7 @@ public:
 private:
     std::vector<std::string> files_;
     FrameRate rate_;
+    uint64_t maxPixels_ = 0;
     host::Image current_;
     long loaded_ = -1;
 };
@@ -124,7 +125,7 @@ public:
         width_ = info.width;
         height_ = info.height;
         description_ = "'" + path + "'";
-        return reader_.Open(path, info.decoder, width_, height_, rate, VideoReader::From::kStart, start, error);
+        return reader_.Open(path, info, width_, height_, rate, VideoReader::From::kStart, start, error);
     }
     int FramesFrom(double start, const FrameRate& rate) const override {
         if (info_.duration > 0) return std::max(1, FramesIn(info_.duration - start, rate));
@@ -171,7 +172,7 @@ private:
     bool ReadLastPicture(std::string* error) {
         VideoReader tail;
         bool found = false;
-        if (tail.Open(path_, info_.decoder, width_, height_, rate_, VideoReader::From::kLastSecond, 0, error))
+        if (tail.Open(path_, info_, width_, height_, rate_, VideoReader::From::kLastSecond, 0, error))
             while (tail.Next(&current_, error)) found = true;
         tail.Close();
         if (!error->empty()) return false;
@@ -205,6 +206,11 @@ bool CheckReadable(const std::string& path, std::string* error) {
                  "/frame_%04d.png";
         return false;
     }
+    // Opening one would wait for a writer, and its bytes could not be read twice.
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+        *error = "input '" + path + "' is a pipe, not a file: name a picture, sequence or video file";
+        return false;
+    }
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         *error = "cannot read input '" + path + "': " + std::strerror(errno);
@@ -228,18 +234,27 @@ std::unique_ptr<InputSource> OpenInput(const PlaySettings& options, FrameRate* r
     const bool exists = stat(options.input.c_str(), &existing) == 0;
     if (!exists && HasSequenceField(options.input)) {
         std::unique_ptr<SequenceSource> source(new SequenceSource());
-        if (!source->Open(options.input, *rate, error)) return nullptr;
+        if (!source->Open(options.input, *rate, options.maxPixels, error)) return nullptr;
         return source;
     }
     const std::string path = exists ? options.input : LiteralName(options.input);
     if (!CheckReadable(path, error)) return nullptr;
     if (PictureFormatOf(path) != PictureFormat::kNone) {
         std::unique_ptr<StillSource> source(new StillSource());
-        if (!source->Open(path, error)) return nullptr;
+        if (!source->Open(path, options.maxPixels, error)) return nullptr;
         return source;
     }
     VideoInfo info;
     if (!ProbeVideo(path, &info, error)) return nullptr;
+    // Refused before one frame is decoded, by the larger of the decoder's
+    // frames and the displayed ones that come out of ffmpeg.
+    uint64_t width = uint64_t(info.width), height = uint64_t(info.height);
+    if (uint64_t(info.storedWidth) * uint64_t(info.storedHeight) > width * height)
+        width = uint64_t(info.storedWidth), height = uint64_t(info.storedHeight);
+    if (width * height > options.maxPixels) {
+        *error = "cannot decode '" + path + "': " + TooManyPixels(width, height, options.maxPixels);
+        return nullptr;
+    }
     if (!options.fpsGiven) *rate = info.rate;
     std::unique_ptr<VideoSource> source(new VideoSource());
     if (!source->Open(path, info, *rate, options.start, error)) return nullptr;

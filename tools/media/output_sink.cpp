@@ -118,9 +118,13 @@ public:
     }
     bool keepsAlpha() const override { return VideoFormatKeepsAlpha(format_); }
     bool Write(const host::Image& straight, std::string* error) override { return writer_.Write(straight, error); }
-    bool Commit(std::string* error) override { return writer_.Finish(error) && file_.Commit(error); }
+    bool FinishWriting(std::string* error) override {
+        if (!finished_) finished_ = writer_.Finish(error);
+        return finished_;
+    }
+    bool Commit(std::string* error) override { return FinishWriting(error) && file_.Commit(error); }
     void Discard() override {
-        writer_.Abandon();
+        if (!finished_) writer_.Abandon();
         file_.Discard();
     }
 
@@ -128,6 +132,7 @@ private:
     VideoFormat format_ = VideoFormat::kNone;
     PendingFile file_;
     VideoWriter writer_;
+    bool finished_ = false;
 };
 
 }  // namespace

@@ -20,6 +20,9 @@ public:
     virtual bool keepsAlpha() const = 0;
     // One frame: straight alpha, rows bottom-up, at the size given to OpenOutput.
     virtual bool Write(const host::Image& straight, std::string* error) = 0;
+    // Every frame out of the process (a video's encoder done); Commit does it
+    // too when it was not asked first. Then Commit only gives the final names.
+    virtual bool FinishWriting(std::string*) { return true; }
     virtual bool Commit(std::string* error) = 0;
     virtual void Discard() = 0;
 };

@@ -49,11 +49,6 @@ void Orient(int orientation, std::vector<uint8_t>* topDown, int* width, int* hei
     *height = outH;
 }
 
-std::string TooLarge(uint64_t width, uint64_t height, uint64_t maxPixels) {
-    return std::to_string(width) + "x" + std::to_string(height) + " is more than the " + std::to_string(maxPixels) +
-           " pixels a picture may have";
-}
-
 // libjpeg's error manager first, so the pointer it hands back leads here.
 struct JpegErrors {
     jpeg_error_mgr manager;
@@ -68,11 +63,11 @@ struct JpegErrors {
 }
 
 // libjpeg only warns about damaged data and fills the gaps with grey: such a
-// picture is refused. Bytes between markers and an unknown JFIF revision
-// are common in camera files and harmless.
+// picture is refused. That includes stray bytes where a marker belongs, which
+// libjpeg skips: in the picture data they mostly come with other pixels than
+// the original's. An unknown JFIF revision changes no pixel and is let pass.
 void OnJpegMessage(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code != JWRN_EXTRANEOUS_DATA && info->err->msg_code != JWRN_JFIF_MAJOR)
-        OnJpegError(info);
+    if (level < 0 && info->err->msg_code != JWRN_JFIF_MAJOR) OnJpegError(info);
 }
 
 // CMYK as libjpeg gives it, in place to RGBA; Adobe's files store the inks inverted.
@@ -104,7 +99,7 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, uint64_t maxPixels, std::vect
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     if (uint64_t(info.image_width) * info.image_height > maxPixels) {
-        *why = TooLarge(info.image_width, info.image_height, maxPixels);
+        *why = TooManyPixels(info.image_width, info.image_height, maxPixels);
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -135,7 +130,7 @@ bool DecodePng(const uint8_t* bytes, size_t size, uint64_t maxPixels, std::vecto
         return false;
     }
     if (uint64_t(image.width) * image.height > maxPixels) {
-        *why = TooLarge(image.width, image.height, maxPixels);
+        *why = TooManyPixels(image.width, image.height, maxPixels);
         png_image_free(&image);
         return false;
     }
@@ -151,6 +146,17 @@ bool DecodePng(const uint8_t* bytes, size_t size, uint64_t maxPixels, std::vecto
 }
 
 }  // namespace
+
+std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels) {
+    const double pixels = double(width) * double(height);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "it is %llux%llu pixels (%.1f megapixels, %.2f GB decoded), more than the %g megapixels allowed "
+                  "(--max-megapixels raises it)",
+                  static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), pixels / 1e6,
+                  pixels * 4 / 1e9, double(maxPixels) / 1e6);
+    return text;
+}
 
 int ExifOrientation(const uint8_t* data, size_t size) {
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return 1;

@@ -25,7 +25,7 @@ PictureFormat PictureFormatOf(const std::string& path) {
     return PictureFormat::kNone;
 }
 
-bool ReadPicture(const std::string& path, host::Image* straight, std::string* error) {
+bool ReadPicture(const std::string& path, uint64_t maxPixels, host::Image* straight, std::string* error) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         *error = "cannot open '" + path + "': " + std::strerror(errno);
@@ -41,7 +41,7 @@ bool ReadPicture(const std::string& path, host::Image* straight, std::string* er
         return false;
     }
     std::string why;
-    if (!DecodePicture(bytes.data(), bytes.size(), kMaxPicturePixels, straight, &why)) {
+    if (!DecodePicture(bytes.data(), bytes.size(), maxPixels, straight, &why)) {
         *error = "cannot read '" + path + "' as a PNG or JPEG picture: " + why;
         return false;
     }

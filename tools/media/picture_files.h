@@ -5,6 +5,7 @@
 
 #include "host/image.h"
 
+#include <cstdint>
 #include <string>
 
 namespace tools {
@@ -14,8 +15,9 @@ enum class PictureFormat { kNone, kPng, kJpeg };
 // By the name's extension, case-insensitive: .png, .jpg, .jpeg.
 PictureFormat PictureFormatOf(const std::string& path);
 
-// Any PNG or JPEG as RGBA8; pictures without alpha come back opaque.
-bool ReadPicture(const std::string& path, host::Image* straight, std::string* error);
+// Any PNG or JPEG as RGBA8; pictures without alpha come back opaque. One of
+// more than `maxPixels` is refused before it is decoded.
+bool ReadPicture(const std::string& path, uint64_t maxPixels, host::Image* straight, std::string* error);
 
 class PendingFile;
 

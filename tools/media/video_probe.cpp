@@ -7,9 +7,39 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace tools {
 namespace {
+
+// Containers that hold their own streams, by the first name ffprobe gives
+// them (sound-only ones too, to be told apart from videos). Left out on
+// purpose: hls, dash, concat, image2 (reads a name as a pattern of other
+// files), tee, and every network or device format.
+const char* const kOwnStreamContainers[] = {
+    "mov", "matroska", "avi", "mpegts", "mpeg", "mpegvideo", "flv", "asf", "ogg", "mxf", "nut", "ivf",
+    "yuv4mpegpipe", "h264", "hevc", "m4v", "mjpeg", "gif", "apng", "dv", "rm", "video4linux2",
+    "wav", "mp3", "flac", "aac",
+};
+
+bool OwnStreamContainer(const std::string& name) {
+    for (const char* allowed : kOwnStreamContainers)
+        if (name == allowed) return true;
+    return false;
+}
+
+// ffprobe's and ffmpeg's own limits, so that neither opens a playlist's
+// other files even while finding out what the file is.
+std::vector<std::string> OwnFileOnly() {
+    std::string formats;
+    for (const char* allowed : kOwnStreamContainers) formats += (formats.empty() ? "" : ",") + std::string(allowed);
+    return {"-protocol_whitelist", "file", "-format_whitelist", formats};
+}
+
+std::string NotOwnStreams(const std::string& path, const std::string& container) {
+    return "'" + path + "' is " + (container.empty() ? "of a kind ffprobe does not name" : "a '" + container + "' file") +
+           ", not a video holding its own frames: playlists and lists of other files are not read, whatever the name";
+}
 
 std::string Unquoted(std::string value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
@@ -27,12 +57,13 @@ int DisplayWidth(int width, const std::string& sampleAspect) {
 }
 
 bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error) {
-    const std::vector<std::string> argv = {
-        "ffprobe", "-v", "error", "-select_streams", "V:0",
-        "-show_entries",
+    std::vector<std::string> argv = OwnFileOnly();
+    argv.insert(argv.begin(), {"ffprobe", "-v", "error"});
+    argv.insert(argv.end(), {
+        "-select_streams", "V:0", "-show_entries",
         "stream=codec_name,width,height,sample_aspect_ratio,r_frame_rate,avg_frame_rate,nb_frames,duration,"
-        "start_time:stream_side_data=rotation:stream_tags=rotate,alpha_mode:format=duration,start_time",
-        "-of", "flat", FileUrl(path)};
+        "start_time:stream_side_data=rotation:stream_tags=rotate,alpha_mode:format=format_name,duration,start_time",
+        "-of", "flat", FileUrl(path)});
     std::unique_ptr<ChildProcess> probe = ChildProcess::Start(argv, ChildProcess::kStdout, error);
     if (!probe) return false;
     std::string text;
@@ -58,7 +89,20 @@ bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error) {
     }
     if (status != 0) {
         const std::string why = probe->ErrorText();
+        // "[hls @ 0x...] Format not on whitelist ...": refused before it opened anything.
+        if (why.find("not on whitelist") != std::string::npos) {
+            const size_t open = why.find('['), at = why.find(" @");
+            *error = NotOwnStreams(path, open < at && at != std::string::npos ? why.substr(open + 1, at - open - 1) : "");
+            return false;
+        }
         *error = "cannot read '" + path + "' as a video: " + (why.empty() ? "ffprobe failed" : why);
+        return false;
+    }
+    // Checked before the streams: a playlist's streams are other files'.
+    const std::string formats = values["format.format_name"];
+    const std::string container = formats.substr(0, formats.find(','));
+    if (!OwnStreamContainer(container)) {
+        *error = NotOwnStreams(path, container);
         return false;
     }
     if (values.count("width") == 0) {
@@ -66,8 +110,11 @@ bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error) {
         return false;
     }
     *info = VideoInfo();
-    info->width = DisplayWidth(std::atoi(values["width"].c_str()), values["sample_aspect_ratio"]);
-    info->height = std::atoi(values["height"].c_str());
+    info->demuxer = container;
+    info->storedWidth = std::atoi(values["width"].c_str());
+    info->storedHeight = std::atoi(values["height"].c_str());
+    info->width = DisplayWidth(info->storedWidth, values["sample_aspect_ratio"]);
+    info->height = info->storedHeight;
     const std::string rotation = values.count("rotation") ? values["rotation"] : values["tags.rotate"];
     const long quarter = std::labs(std::lround(std::atof(rotation.c_str()) / 90.0)) % 2;
     if (quarter == 1) std::swap(info->width, info->height);
@@ -94,6 +141,12 @@ bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error) {
         return false;
     }
     return true;
+}
+
+std::vector<std::string> OwnFileInputOptions(const VideoInfo& info) {
+    std::vector<std::string> options = OwnFileOnly();
+    options.insert(options.end(), {"-f", info.demuxer});
+    return options;
 }
 
 }  // namespace tools

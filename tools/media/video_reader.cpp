@@ -7,7 +7,7 @@
 
 namespace tools {
 
-bool VideoReader::Open(const std::string& path, const std::string& decoder, int width, int height,
+bool VideoReader::Open(const std::string& path, const VideoInfo& info, int width, int height,
                        const FrameRate& rate, From from, double start, std::string* error) {
     path_ = path;
     width_ = width;
@@ -24,7 +24,9 @@ bool VideoReader::Open(const std::string& path, const std::string& decoder, int 
     // -ss counts from the file's first timestamp, so time starts at the first frame.
     if (from == From::kLastSecond) argv.insert(argv.end(), {"-sseof", "-1"});
     else if (start > 0) argv.insert(argv.end(), {"-ss", startText});
-    if (!decoder.empty()) argv.insert(argv.end(), {"-c:v", decoder});
+    if (!info.decoder.empty()) argv.insert(argv.end(), {"-c:v", info.decoder});
+    const std::vector<std::string> ownFile = OwnFileInputOptions(info);
+    argv.insert(argv.end(), ownFile.begin(), ownFile.end());
     argv.insert(argv.end(), {"-i", FileUrl(path), "-map", "0:V:0", "-vf", filters, "-f", "rawvideo",
                              "-pix_fmt", "rgba", "pipe:1"});
     ffmpeg_ = ChildProcess::Start(argv, ChildProcess::kStdout, error);

@@ -4,6 +4,7 @@
 
 #include "host/image.h"
 #include "tools/media/child_process.h"
+#include "tools/media/video_probe.h"
 #include "tools/core/play_settings.h"
 
 #include <memory>
@@ -17,9 +18,10 @@ public:
     // Where decoding begins: `start` seconds after the first frame, or the
     // video's last second (to find its last picture).
     enum class From { kStart, kLastSecond };
-    // Starts ffmpeg; frames come out `width` x `height`, at `rate`. `decoder`
-    // empty lets ffmpeg choose.
-    bool Open(const std::string& path, const std::string& decoder, int width, int height, const FrameRate& rate,
+    // Starts ffmpeg on what ProbeVideo found in `path` (its container, its
+    // decoder, nothing but the file itself); frames come out `width` x
+    // `height`, at `rate`.
+    bool Open(const std::string& path, const VideoInfo& info, int width, int height, const FrameRate& rate,
               From from, double start, std::string* error);
     // The next frame, straight alpha, rows bottom-up. False at the end of the
     // video (`error` empty) or when ffmpeg failed (`error` says why).

@@ -1,8 +1,9 @@
 #include "tools/zyli-live/live_options.h"
 
+#include "tools/core/text_file.h"
+
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace zl {
@@ -44,7 +45,9 @@ std::string LiveHelpText() {
            "  --plugin PATH         FFGL library (default: Zyli_LEDFrame.so beside\n"
            "                        zyli-live)\n"
            "  --size WxH            output size (default: the input's)\n"
-           "  --fps RATE            frame rate of the clock (default 30)\n"
+           "  --fps RATE            frame rate of the clock, 0.001 to 1000 (default 30)\n"
+           "  --max-megapixels MP   refuse a larger picture or video frame before\n"
+           "                        decoding it (default 128)\n"
            "  --set NAME=VALUE      set a parameter, as zyli-render takes it\n"
            "  --preset FILE         load a preset (as zyli-render --preset reads it)\n"
            "  --background RRGGBB   lay stills and recordings over this colour\n"
@@ -110,8 +113,11 @@ bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, s
         else if (arg == "--size") {
             if (!ParseSize(value, &r.width, &r.height)) return bad("WxH");
         } else if (arg == "--fps") {
-            if (!tools::ParseFrameRate(value, &r.fps)) return bad("a rate such as 30 or 30000/1001");
+            if (!tools::ParseFrameRate(value, &r.fps) || r.fps.value() < tools::kMinFps || r.fps.value() > tools::kMaxFps)
+                return bad("a rate from 0.001 to 1000, such as 30 or 30000/1001");
             r.fpsGiven = true;
+        } else if (arg == "--max-megapixels") {
+            if (!tools::ParseMegapixels(value, &r.maxPixels)) return bad("megapixels from 0.001 to 1e12");
         } else if (arg == "--set") {
             if (value.find('=') == std::string::npos) return bad("NAME=VALUE");
             r.settings.push_back(value);
@@ -140,11 +146,9 @@ bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, s
 }
 
 bool ReadScript(const std::string& path, std::vector<ScriptStep>* steps, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
-        *error = "cannot read the script '" + path + "'";
-        return false;
-    }
+    std::string content;
+    if (!tools::ReadTextFile(path, "script", &content, error)) return false;
+    std::istringstream in(content);
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;

@@ -11,7 +11,7 @@ namespace {
 
 enum class OptionId {
     kInput, kInput2, kOutput, kPlugin, kSet, kPreset, kList, kSize, kFit, kFps, kFrames, kDuration, kStart, kBpm,
-    kSideBySide, kBackground, kWallClock, kStrict, kOverwrite, kQuiet, kVersion, kHelp,
+    kMaxMegapixels, kSideBySide, kBackground, kWallClock, kStrict, kOverwrite, kQuiet, kVersion, kHelp,
 };
 
 struct OptionInfo {
@@ -47,15 +47,19 @@ const OptionInfo kOptions[] = {
                                        "letterbox (default: all of it, transparent\n"
                                        "bars), crop (fills it, edges cut off) or\n"
                                        "stretch (fills it, shape changed)"},
-    {OptionId::kFps, "fps", 0, "RATE", "frames per second: 25, 29.97 or 30000/1001\n"
-                                       "(default: a video's own rate, else 30); a video\n"
-                                       "input is resampled to it"},
+    {OptionId::kFps, "fps", 0, "RATE", "frames per second from 0.001 to 1000: 25, 29.97\n"
+                                       "or 30000/1001 (default: a video's own rate,\n"
+                                       "else 30); a video input is resampled to it"},
     {OptionId::kFrames, "frames", 0, "N", "number of frames to render"},
-    {OptionId::kDuration, "duration", 0, "SECONDS", "length to render instead of --frames"},
+    {OptionId::kDuration, "duration", 0, "SECONDS", "length to render instead of --frames, at most\n"
+                                                    "1e9 s"},
     {OptionId::kStart, "start", 0, "SECONDS", "time of the first frame, in the input and on\n"
-                                              "the effect's clock (default 0)"},
+                                              "the effect's clock, 0 to 1e9 (default 0)"},
     {OptionId::kBpm, "bpm", 0, "BPM", "tempo sent with every frame as beat info, four\n"
                                       "beats to the bar (default 120)"},
+    {OptionId::kMaxMegapixels, "max-megapixels", 0, "MP", "refuse a picture or video frame larger than\n"
+                                                          "this (default 128, which decodes to 512 MB)\n"
+                                                          "before decoding it"},
     {OptionId::kSideBySide, "side-by-side", 0, nullptr, "write the input (left) and the output (right)\n"
                                                         "next to each other: the file is twice the\n"
                                                         "--size width"},
@@ -169,24 +173,31 @@ bool Apply(const OptionInfo& info, const std::string& value, Options* options, s
             else return bad("letterbox, crop or stretch");
             break;
         case OptionId::kFps:
-            if (!tools::ParseFrameRate(value, &options->fps) || options->fps.value() > 1000.0)
-                return bad("a rate above 0 and at most 1000, like 25, 29.97 or 30000/1001");
+            if (!tools::ParseFrameRate(value, &options->fps) || options->fps.value() < tools::kMinFps ||
+                options->fps.value() > tools::kMaxFps)
+                return bad("a rate from 0.001 to 1000, like 25, 29.97 or 30000/1001");
             options->fpsGiven = true;
             break;
         case OptionId::kFrames:
             if (!ParseInt(value, &options->frames) || options->frames < 1) return bad("a whole number of at least 1");
             break;
         case OptionId::kDuration:
-            if (!tools::ParseDouble(value, &number) || number <= 0) return bad("seconds above 0");
+            if (!tools::ParseDouble(value, &number) || number <= 0 || number > tools::kMaxSeconds)
+                return bad("seconds above 0 and at most 1e9");
             options->duration = number;
             break;
         case OptionId::kStart:
-            if (!tools::ParseDouble(value, &number) || number < 0) return bad("seconds, 0 or more");
+            if (!tools::ParseDouble(value, &number) || number < 0 || number > tools::kMaxSeconds)
+                return bad("seconds from 0 to 1e9");
             options->start = number;
             break;
         case OptionId::kBpm:
             if (!tools::ParseDouble(value, &number) || number <= 0 || number > 1000) return bad("a tempo above 0 and at most 1000");
             options->bpm = float(number);
+            break;
+        case OptionId::kMaxMegapixels:
+            if (!tools::ParseMegapixels(value, &options->maxPixels))
+                return bad("megapixels from 0.001 to 1e12, like 128 or 300");
             break;
         case OptionId::kSideBySide: options->sideBySide = true; break;
         case OptionId::kBackground:
@@ -305,7 +316,10 @@ std::string HelpText() {
         "                           first frame\n"
         "  (no -i)                  the bundled sample: a 2 s loop of a figure dancing\n"
         "                           on a transparent background, at the output size\n"
-        "  Pictures are decoded by libpng and libjpeg-turbo; a damaged one is refused.\n"
+        "  Pictures are decoded by libpng and libjpeg-turbo; a damaged one is refused,\n"
+        "  and so is a picture or video frame past --max-megapixels, before decoding.\n"
+        "  A video opens only its own file: a playlist (HLS, DASH) or a concat list,\n"
+        "  which names other files, is refused whatever its name.\n"
         "  Alpha is kept where the input has it (VP8 and VP9 through libvpx). Pictures\n"
         "  keep the shape they are shown with: rotation and pixel aspect of a video,\n"
         "  EXIF orientation of a photo. A name that exists is that file, % or not; in\n"

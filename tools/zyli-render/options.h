@@ -11,6 +11,9 @@
 namespace zr {
 
 // What zyli-live is told too, and what only a render is.
+// The most frames a run renders, by --frames or --duration at its rate.
+constexpr int kMaxFrames = 1000000000;
+
 struct Options : tools::PlaySettings {
     std::string input2;                 // a mixer's second input; empty: none given
     bool input2FromI = false;           // given as a second -i (a usage error unless a mixer)

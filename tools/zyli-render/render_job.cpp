@@ -59,7 +59,7 @@ bool LengthFromInput(const Options& options) {
 // 0 when nothing gives a length (a source has none of its own).
 int FrameCount(const Options& options, const tools::InputSource* input, const tools::FrameRate& rate) {
     if (options.frames > 0) return options.frames;
-    if (options.duration > 0) return std::max(1, int(std::lround(options.duration * rate.value())));
+    if (options.duration > 0) return std::max(1, tools::FramesIn(options.duration, rate));
     if (tools::IsSinglePictureOutput(options.output)) return 1;
     return input ? input->FramesFrom(options.start, rate) : 0;
 }
@@ -209,6 +209,13 @@ private:
         plan_.height = options_.height > 0 ? options_.height : input_ ? input_->height() : tools::kSampleHeight;
         if (TooLarge(plan_.width, plan_.height, "the input's size"))
             return Fail(tools::kExitUsage, error_ + "; give a smaller --size");
+        // As many as --frames may ask for; a video's own rate is known only now.
+        if (options_.duration * plan_.rate.value() > kMaxFrames) {
+            char message[160];
+            std::snprintf(message, sizeof message, "--duration %g at %g fps is more than %d frames: give a shorter one",
+                          options_.duration, plan_.rate.value(), kMaxFrames);
+            return Fail(tools::kExitUsage, message);
+        }
         plan_.total = FrameCount(options_, input_.get(), plan_.rate);
         if (plan_.total < 1)
             return Fail(tools::kExitUsage, "cannot tell how long " +
@@ -336,7 +343,14 @@ private:
             for (const std::string& line : problems_.Lines()) message += "\n  " + line;
             return Failed(tools::kExitPlugin, message);
         }
-        if (!output_->Commit(&error_)) {
+        // A signal up to the commit aborts the run as at any frame, the last
+        // one and the encoder's finish included: nothing has its name yet.
+        const bool finished = output_->FinishWriting(&error_);
+        if (*interrupted_) {
+            output_->Discard();
+            return Failed(tools::kExitInterrupted, "interrupted; no output written");
+        }
+        if (!finished || !output_->Commit(&error_)) {
             output_->Discard();
             return Failed(tools::kExitOutput, error_);
         }
