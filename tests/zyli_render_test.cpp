@@ -594,6 +594,10 @@ TEST_F(ZyliRender, StillPictureKeepsAlphaOrIsLaidOverAColour) {
             ExpectNear(PixelAt(out, 10 + 20 * band, 18), k.expected[band], k.tolerance[band],
                        "band " + std::to_string(band));
     }
+    // A still is told by its bytes, whatever its name.
+    WriteText(Path("still.dat"), ReadBytes(Path("still.png")));
+    RunOk({"-i", "still.dat", "-o", "named.png", "--size", "60x36", "--set", "Mix=0"});
+    EXPECT_EQ(ReadBytes(Path("named.png")), ReadBytes(Path("straight.png")));
 }
 
 TEST_F(ZyliRender, JpegInputIsReadOpaque) {
@@ -885,7 +889,12 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
              {"-f", "lavfi", "-i", "color=c=red:s=64x36:d=0.2", "-c:v", "ffv1", "big.mkv"},
              // Shown 16x36, decoded 64x36.
              {"-f", "lavfi", "-i", "color=c=red:s=64x36:d=0.2", "-vf", "setsar=1/4", "-c:v", "ffv1", "narrow.mkv"},
-             {"-f", "lavfi", "-i", "color=c=red:s=32x18:d=0.2", "-c:v", "ffv1", "secret.mkv"}}) {
+             {"-f", "lavfi", "-i", "color=c=red:s=32x18:d=0.2", "-c:v", "ffv1", "secret.mkv"},
+             // Still formats other than PNG and JPEG.
+             {"-i", "still.png", "still.tiff"},
+             {"-i", "still.png", "still.bmp"},
+             {"-i", "still.png", "still.webp"},
+             {"-i", "still.png", "still.avif"}}) {
         std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y"};
         argv.insert(argv.end(), make.begin(), make.end());
         const ProcessResult made = RunProgram(argv, folder_.path());
@@ -912,6 +921,11 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {{"-i", "missing.png"}, {}, 3, {"'missing.png'", "No such file"}},
         {{"-i", "junk.png"}, {}, 3, {"'junk.png'", "PNG or JPEG"}},
         {{"-i", "junk.mp4"}, {}, 3, {"'junk.mp4'", "as a video"}},
+        {{"-i", "-"}, {}, 3, {"standard input is not read"}},
+        {{"-i", "still.tiff"}, {}, 3, {"'still.tiff' is a TIFF picture: pictures are read as PNG or JPEG only"}},
+        {{"-i", "still.bmp"}, {}, 3, {"'still.bmp' is a BMP picture"}},
+        {{"-i", "still.webp"}, {}, 3, {"'still.webp' is a WebP picture"}},
+        {{"-i", "still.avif"}, {}, 3, {"'still.avif' is a AVIF picture"}},
         {{"-i", "shots/take_%03d.png"}, {}, 3, {"no file matches 'shots/take_%03d.png'"}},
         {{"--set", "Frme=0.2"}, {}, 2, {"unknown parameter 'Frme'", "closest: Frame"}},
         {{"--set", "Frame=0.5"}, {}, 2, {"Frame=0.5 is outside its range 0.03 .. 0.3"}},

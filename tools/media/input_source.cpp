@@ -196,6 +196,10 @@ private:
 };
 
 bool CheckReadable(const std::string& path, std::string* error) {
+    if (path == "-") {
+        *error = "input '-': standard input is not read, being a pipe: name a picture, sequence or video file";
+        return false;
+    }
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         *error = "cannot read input '" + path + "': " + std::strerror(errno);
@@ -239,7 +243,15 @@ std::unique_ptr<InputSource> OpenInput(const PlaySettings& options, FrameRate* r
     }
     const std::string path = exists ? options.input : LiteralName(options.input);
     if (!CheckReadable(path, error)) return nullptr;
-    if (PictureFormatOf(path) != PictureFormat::kNone) {
+    // A still is told by its bytes as well as its name; still formats other
+    // than PNG and JPEG are refused here, not handed to ffmpeg as a clip.
+    const std::string pictureKind = PictureKindInFile(path);
+    if (!pictureKind.empty() && pictureKind != "PNG" && pictureKind != "JPEG") {
+        *error = "'" + path + "' is a " + pictureKind + " picture: pictures are read as PNG or JPEG only; convert it " +
+                 "first (for example: ffmpeg -i '" + path + "' picture.png)";
+        return nullptr;
+    }
+    if (PictureFormatOf(path) != PictureFormat::kNone || !pictureKind.empty()) {
         std::unique_ptr<StillSource> source(new StillSource());
         if (!source->Open(path, options.maxPixels, error)) return nullptr;
         return source;

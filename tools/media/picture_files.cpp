@@ -7,8 +7,9 @@
 #include <stb/stb_image_write.h>
 
 #include <cctype>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +24,27 @@ PictureFormat PictureFormatOf(const std::string& path) {
     if (ext == "png") return PictureFormat::kPng;
     if (ext == "jpg" || ext == "jpeg") return PictureFormat::kJpeg;
     return PictureFormat::kNone;
+}
+
+std::string PictureKindInFile(const std::string& path) {
+    unsigned char head[16] = {};
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::string();
+    const size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    const auto is = [&](size_t at, const char* text) {
+        const size_t n = std::strlen(text);
+        return got >= at + n && std::memcmp(head + at, text, n) == 0;
+    };
+    if (is(0, "\x89PNG\r\n\x1a\n")) return "PNG";
+    if (is(0, "\xff\xd8\xff")) return "JPEG";
+    if ((is(0, "II*") && got >= 4 && head[3] == 0) || (is(0, "MM") && got >= 4 && head[2] == 0 && head[3] == '*'))
+        return "TIFF";
+    if (is(0, "BM")) return "BMP";
+    if (is(0, "RIFF") && is(8, "WEBP")) return "WebP";
+    if (is(4, "ftypavif") || is(4, "ftypavis")) return "AVIF";
+    if (is(4, "ftypheic") || is(4, "ftypheix") || is(4, "ftypmif1")) return "HEIF";
+    return std::string();
 }
 
 bool ReadPicture(const std::string& path, uint64_t maxPixels, host::Image* straight, std::string* error) {

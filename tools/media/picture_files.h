@@ -15,6 +15,11 @@ enum class PictureFormat { kNone, kPng, kJpeg };
 // By the name's extension, case-insensitive: .png, .jpg, .jpeg.
 PictureFormat PictureFormatOf(const std::string& path);
 
+// What kind of picture the file's first bytes say it is: "PNG", "JPEG", or
+// another still format's name ("TIFF", "BMP", "WebP", "AVIF", "HEIF"), which
+// is not read; empty for anything else (a clip, say, or an unreadable file).
+std::string PictureKindInFile(const std::string& path);
+
 // Any PNG or JPEG as RGBA8; pictures without alpha come back opaque. One of
 // more than `maxPixels` is refused before it is decoded.
 bool ReadPicture(const std::string& path, uint64_t maxPixels, host::Image* straight, std::string* error);

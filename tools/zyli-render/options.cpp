@@ -23,8 +23,9 @@ struct OptionInfo {
 };
 
 const OptionInfo kOptions[] = {
-    {OptionId::kInput, "input", 'i', "PATH", "picture, picture sequence or video to feed the\n"
-                                             "effect (default: the bundled sample)"},
+    {OptionId::kInput, "input", 'i', "PATH", "picture (PNG or JPEG), picture sequence or video\n"
+                                             "file to feed the effect (default: the bundled\n"
+                                             "sample); not a pipe"},
     {OptionId::kInput2, "input2", 0, "PATH", "a mixer's second input, of the same kinds as -i\n"
                                              "(a second -i says the same)"},
     {OptionId::kOutput, "output", 'o', "PATH", "picture, picture sequence or video to write\n"
