@@ -879,6 +879,8 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
     while (huge.size() < 2000000) huge += "Frame=0.2\n";
     WriteText(Path("huge.preset"), huge);
     WriteText(Path("long.preset"), std::string(500000, 'x') + "=1\n");
+    // Saved by a Windows editor, with a byte-order mark, a fault on its second line.
+    WriteText(Path("marked.preset"), "\xEF\xBB\xBF" "Frame=0.2\nFrme=0.3\n");
     // Sound only: no video stream at all, or cover art that is not one.
     for (const std::vector<std::string>& make : std::vector<std::vector<std::string>>{
              {"-f", "lavfi", "-i", "sine=d=0.2", "sound.wav"},
@@ -976,6 +978,7 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {{"--preset", "pipe.preset"}, {}, 2, {"the preset 'pipe.preset' is not a regular file"}},
         {{"--preset", "huge.preset"}, {}, 2, {"the preset 'huge.preset' is 2000000 bytes, more than the 1048576"}},
         {{"-i", "pipe.png"}, {}, 3, {"input 'pipe.png' is a pipe, not a file"}},
+        {{"--preset", "marked.preset"}, {}, 2, {"preset 'marked.preset' line 2: unknown parameter 'Frme'"}},
         {{"--preset", "long.preset"}, {}, 2, {"unknown parameter 'xxxxxxxx", "...' (500000 characters)", "closest: "}},
         {{"--set", std::string(5000, 'x') + "=1"}, {}, 2, {"...' (5000 characters)", "closest: "}},
         // Times and rates the tool cannot count with.
@@ -1654,6 +1657,8 @@ TEST_F(ZyliLive, BadSetupsSayWhyAndExitCleanly) {
          "the script '/dev/zero' is not a regular file"},
         {"window shot over the input", true, {"-i", "in.png", "--window-shot", "./in.png"}, {}, 2,
          "'./in.png' would be written over the input 'in.png'"},
+        {"a preset's fault", true, {"--preset", "marked.preset"}, {}, 2,
+         "preset 'marked.preset' line 2: unknown parameter 'Frme'"},
         {"recording into a picture", true, {"--record", "take.gif"}, {}, 2,
          "--record needs a video name (.mp4, .mov or .mkv), not 'take.gif'"},
         {"recording into a folder", true, {"--record", "takes.mkv"}, {}, 2,
@@ -1661,6 +1666,7 @@ TEST_F(ZyliLive, BadSetupsSayWhyAndExitCleanly) {
     };
     SavePicture(Path("in.png"), Solid(32, 18, kOpaqueBlue));
     ASSERT_EQ(mkdir(Path("takes.mkv").c_str(), 0755), 0);
+    WriteText(Path("marked.preset"), "\xEF\xBB\xBF" "Frame=0.2\nFrme=0.3\n");
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--frames", "1", "--size", "64x36", "--screenshot", "shot.png"});

@@ -153,12 +153,22 @@ bool ResolveSetting(const std::vector<ParameterInfo>& table, const std::string& 
     return true;
 }
 
+std::string WithOrigin(const std::vector<std::string>* origins, size_t index, const std::string& error) {
+    if (!origins || index >= origins->size() || (*origins)[index].empty()) return error;
+    return (*origins)[index] + ": " + error;
+}
+
 bool ResolveSettings(const std::vector<ParameterInfo>& table, const std::vector<std::string>& assignments,
-                     std::vector<ParameterSetting>* settings, std::string* error) {
+                     std::vector<ParameterSetting>* settings, std::string* error,
+                     const std::vector<std::string>* origins) {
     settings->clear();
-    for (const std::string& assignment : assignments) {
+    for (size_t i = 0; i < assignments.size(); ++i) {
+        const std::string& assignment = assignments[i];
         ParameterSetting s;
-        if (!ResolveSetting(table, assignment, &s, error)) return false;
+        if (!ResolveSetting(table, assignment, &s, error)) {
+            *error = WithOrigin(origins, i, *error);
+            return false;
+        }
         auto same = std::find_if(settings->begin(), settings->end(),
                                  [&](const ParameterSetting& o) { return o.index == s.index; });
         if (same != settings->end()) *same = s;

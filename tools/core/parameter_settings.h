@@ -28,8 +28,14 @@ std::vector<std::string> ClosestNames(const std::vector<ParameterInfo>& table, c
 bool ResolveSetting(const std::vector<ParameterInfo>& table, const std::string& assignment,
                     ParameterSetting* setting, std::string* error);
 
-// Every assignment in order; a later one for the same parameter replaces an earlier one.
+// Every assignment in order; a later one for the same parameter replaces an
+// earlier one. A fault's message starts with the assignment's origin when
+// `origins` gives one (a preset's file and line).
 bool ResolveSettings(const std::vector<ParameterInfo>& table, const std::vector<std::string>& assignments,
-                     std::vector<ParameterSetting>* settings, std::string* error);
+                     std::vector<ParameterSetting>* settings, std::string* error,
+                     const std::vector<std::string>* origins = nullptr);
+
+// "ORIGIN: ERROR" for the assignment at `index` when it has an origin.
+std::string WithOrigin(const std::vector<std::string>* origins, size_t index, const std::string& error);
 
 }  // namespace tools

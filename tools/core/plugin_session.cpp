@@ -13,9 +13,13 @@ void FollowSentTime(bool follow) {
     else unsetenv("FX_DEMO_CLOCK");
 }
 
-bool CollectAssignments(const PlaySettings& play, std::vector<std::string>* assignments, std::string* error) {
-    if (!play.preset.empty() && !ReadPreset(play.preset, assignments, error)) return false;
+bool CollectAssignments(const PlaySettings& play, std::vector<std::string>* assignments, std::string* error,
+                        std::vector<std::string>* origins) {
+    std::vector<std::string> from;
+    if (!play.preset.empty() && !ReadPreset(play.preset, assignments, error, &from)) return false;
     assignments->insert(assignments->end(), play.settings.begin(), play.settings.end());
+    from.resize(assignments->size());
+    if (origins) *origins = std::move(from);
     return true;
 }
 

@@ -17,8 +17,10 @@ namespace tools {
 // plug-in reads the variable once, so this comes before it is loaded.
 void FollowSentTime(bool follow);
 
-// The preset's assignments in file order, then the command line's, so --set wins.
-bool CollectAssignments(const PlaySettings& play, std::vector<std::string>* assignments, std::string* error);
+// The preset's assignments in file order, then the command line's, so --set
+// wins; `origins` gets each one's file and line ("" for --set).
+bool CollectAssignments(const PlaySettings& play, std::vector<std::string>* assignments, std::string* error,
+                        std::vector<std::string>* origins = nullptr);
 
 // The plug-in at `path` in a session of its own at `width` x `height`, the
 // table's display names read from its instance into `names`. Null with the

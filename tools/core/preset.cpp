@@ -3,7 +3,9 @@
 #include "tools/core/text_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -18,11 +20,12 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-bool ReadPreset(const std::string& path, std::vector<std::string>* assignments, std::string* error) {
+bool ReadPreset(const std::string& path, std::vector<std::string>* assignments, std::string* error,
+                std::vector<std::string>* origins) {
     std::string content;
     if (!ReadTextFile(path, "preset", &content, error)) return false;
     std::istringstream in(content);
-    std::vector<std::string> read;
+    std::vector<std::string> read, from;
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
@@ -44,8 +47,10 @@ bool ReadPreset(const std::string& path, std::vector<std::string>* assignments, 
             return false;
         }
         read.push_back(line);
+        from.push_back("preset '" + path + "' line " + std::to_string(number));
     }
     *assignments = std::move(read);
+    if (origins) *origins = std::move(from);
     return true;
 }
 
@@ -63,7 +68,7 @@ bool WritePreset(const std::string& path, const std::string& pluginName, const s
     }
     out.close();
     if (!out) {
-        *error = "cannot write the preset '" + path + "'";
+        *error = "cannot write the preset '" + path + "': " + std::strerror(errno);
         return false;
     }
     return true;

@@ -10,8 +10,11 @@
 
 namespace tools {
 
-// The assignments in file order; false with the line at fault.
-bool ReadPreset(const std::string& path, std::vector<std::string>* assignments, std::string* error);
+// The assignments in file order; false with the line at fault. `origins`,
+// when given, gets where each came from ("preset 'PATH' line N"), for
+// messages about them later.
+bool ReadPreset(const std::string& path, std::vector<std::string>* assignments, std::string* error,
+                std::vector<std::string>* origins = nullptr);
 
 // Every parameter but text ones, at `values` (indexed like the table): an
 // option by its label, a number in the shortest form that reads back exactly.

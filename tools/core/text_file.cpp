@@ -51,6 +51,8 @@ bool ReadTextFile(const std::string& path, const std::string& what, std::string*
         }
     }
     close(fd);
+    // A byte-order mark (Windows editors write one) is no part of the text.
+    if (ok && text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);
     return ok;
 }
 

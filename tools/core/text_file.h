@@ -13,8 +13,9 @@ namespace tools {
 // a few hundred bytes).
 constexpr size_t kMaxTextFileBytes = size_t(1) << 20;
 
-// The whole of the regular file `path` into `text`; false with a message that
-// names it as `what` ("preset", "script").
+// The whole of the regular file `path` into `text`, a leading UTF-8
+// byte-order mark left out; false with a message that names it as `what`
+// ("preset", "script").
 bool ReadTextFile(const std::string& path, const std::string& what, std::string* text, std::string* error);
 
 }  // namespace tools

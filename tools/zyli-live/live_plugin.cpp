@@ -34,10 +34,13 @@ int LivePlugin::Start(const tools::PlaySettings& play, int width, int height, st
     values_.assign(table_.size(), 0.0f);
     for (const tools::ParameterInfo& p : table_)
         if (p.index < values_.size()) values_[p.index] = p.defaultValue;
-    std::vector<std::string> assignments;
-    if (!tools::CollectAssignments(play, &assignments, error)) return tools::kExitUsage;
-    for (const std::string& a : assignments)
-        if (!Apply(a, error)) return tools::kExitUsage;
+    std::vector<std::string> assignments, origins;
+    if (!tools::CollectAssignments(play, &assignments, error, &origins)) return tools::kExitUsage;
+    for (size_t i = 0; i < assignments.size(); ++i)
+        if (!Apply(assignments[i], error)) {
+            *error = tools::WithOrigin(&origins, i, *error);
+            return tools::kExitUsage;
+        }
     return tools::kExitOk;
 }
 
@@ -88,10 +91,14 @@ bool LivePlugin::SavePreset(const std::string& path, std::string* error) const {
 }
 
 bool LivePlugin::LoadPreset(const std::string& path, std::string* error) {
-    std::vector<std::string> assignments;
-    bool ok = tools::ReadPreset(path, &assignments, error);
-    for (size_t i = 0; ok && i < assignments.size(); ++i) ok = Apply(assignments[i], error);
-    return ok;
+    std::vector<std::string> assignments, origins;
+    if (!tools::ReadPreset(path, &assignments, error, &origins)) return false;
+    for (size_t i = 0; i < assignments.size(); ++i)
+        if (!Apply(assignments[i], error)) {
+            *error = tools::WithOrigin(&origins, i, *error);
+            return false;
+        }
+    return true;
 }
 
 }  // namespace zl

@@ -101,6 +101,7 @@ struct ProbedPlugin {
 // The preset's and the command line's assignments, and what they resolve to.
 struct Look {
     std::vector<std::string> assignments;
+    std::vector<std::string> origins;  // each assignment's preset file and line, "" for --set
     std::vector<tools::ParameterSetting> settings;
     bool resolved = false;
 };
@@ -164,8 +165,8 @@ private:
         if (!CheckInputs(options_, plugin_.identity, "'" + plugin_.path + "'", &error_)) return Fail(tools::kExitUsage, error_);
         // Names a plug-in gives only to an instance are known once there is
         // one: a --set that matches none now is tried again then.
-        if (!tools::CollectAssignments(options_, &look_.assignments, &error_)) return Fail(tools::kExitUsage, error_);
-        look_.resolved = tools::ResolveSettings(plugin_.table, look_.assignments, &look_.settings, &error_);
+        if (!tools::CollectAssignments(options_, &look_.assignments, &error_, &look_.origins)) return Fail(tools::kExitUsage, error_);
+        look_.resolved = tools::ResolveSettings(plugin_.table, look_.assignments, &look_.settings, &error_, &look_.origins);
         return true;
     }
 
@@ -229,7 +230,7 @@ private:
         session_ = tools::OpenSession(plugin_.path, plan_.width, plan_.height, &names_, &plugin_.table, &error_);
         if (!session_)
             return Fail(tools::kExitPlugin, "plug-in '" + plugin_.path + "': " + error_ + "\n  GL driver: " + driver_.renderer);
-        if (!look_.resolved && !tools::ResolveSettings(plugin_.table, look_.assignments, &look_.settings, &error_))
+        if (!look_.resolved && !tools::ResolveSettings(plugin_.table, look_.assignments, &look_.settings, &error_, &look_.origins))
             return Fail(tools::kExitUsage, error_);
         problems_.Add(session_->TakeProblems());
         if (!SendTextSettings(*session_, look_.settings, &error_)) return Fail(tools::kExitPlugin, error_);
