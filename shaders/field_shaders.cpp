@@ -429,7 +429,10 @@ void main()
 	ivec2 d = ivec2( along );
 	vec2 low = texelFetch( shiftTex, t, 0 ).rg;
 	vec2 high = low;
-	for( int k = 1; k <= reach; k++ )
+	// A texel k away moves this one only if rise * k is less than this shift
+	// and the largest of the other sign together; a shift of 0 stays 0.
+	float needed = low == vec2( 0.0 ) ? 0.0 : max( abs( low.x ), abs( low.y ) ) + 0.5 * rise * float( reach );
+	for( int k = 1; k <= reach && rise * float( k ) < needed; k++ )
 	{
 		vec2 a = texelFetch( shiftTex, clamp( t + d * k, ivec2( 0 ), size - 1 ), 0 ).rg;
 		vec2 b = texelFetch( shiftTex, clamp( t - d * k, ivec2( 0 ), size - 1 ), 0 ).rg;
