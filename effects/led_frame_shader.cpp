@@ -97,6 +97,29 @@ vec4 finish( vec3 col, float alpha, vec2 uv )
 	float aa = mix( o.a, clamp( alpha, 0.0, 1.0 ), Mix );
 	return safePM( vec4( c * aa, aa ) );
 }
+// An LED's value v (dot plus halo) under its flicker fl: the colour, clamped,
+// times the coverage, and the coverage.
+vec4 ledLight( float v, float fl, vec3 lc )
+{
+	float cover = clamp( v, 0.0, 1.0 );
+	return vec4( clamp( lc * v * fl * 1.8, 0.0, 1.0 ) * cover, cover );
+}
+
+// One LED at grid position g: a dot with an edge 0.1 cells plus 2 soft wide, on
+// its halo. Blend 0 mixes the dot's and the halo's values across the edge, the
+// look at 10 pixels a cell and more; blend 1 mixes their pictures by the dot's
+// coverage, which keeps the cell's mean light when the edge is blurred wide.
+vec4 ledAt( vec2 g, float soft, float blend, vec3 lc )
+{
+	vec2 f = fract( g ) - 0.5;
+	float fl = 0.7 + 0.3 * sin( time * 3.0 + hash21( floor( g ) ) * 20.0 );  // own phase per LED
+	float d = length( f );
+	float dotv = 1.0 - smoothstep( 0.22 - soft, 0.32 + soft, d );
+	float halo = exp( -6.0 * d ) * Glow * 0.6;
+	vec4 plain = ledLight( dotv + halo, fl, lc );
+	if( blend <= 0.0 ) return plain;
+	return mix( plain, mix( ledLight( halo, fl, lc ), ledLight( 1.0 + halo, fl, lc ), dotv ), blend );
+}
 // ---------------------------------------------------------------- end IMAG helpers
 
 void main()
@@ -127,12 +150,22 @@ void main()
 		// LED grid from the lower left corner, pitch Size pixels of a 1080-line picture
 		float cs = Size / 1080.0;
 		vec2 g = P / cs;
-		vec2 f = fract( g ) - 0.5;
-		float fl = 0.7 + 0.3 * sin( time * 3.0 + hash21( floor( g ) ) * 20.0 );  // own phase per LED
-		float d = length( f );
-		float v = ( 1.0 - smoothstep( 0.22, 0.32, d ) ) + exp( -6.0 * d ) * Glow * 0.6;  // dot plus halo
-		col = lc * v * fl * 1.8;
-		alpha = clamp( v, 0.0, 1.0 );
+		float px = 1.0 / ( cs * max( resolution.y, 1.0 ) );  // one pixel, in cells
+		// The mean over the pixel's footprint, n x n points each with an edge as
+		// wide as its share: below 10 pixels a cell the dot's own edge would be
+		// narrower than a pixel, and the grid fades to its mean coverage instead of
+		// beating against the pixels. From 10 pixels a cell on: one point, as drawn.
+		int n = int( clamp( ceil( px / 0.25 ), 1.0, 16.0 ) );
+		float share = px / float( n );
+		float soft = max( share - 0.1, 0.0 ) * 0.5;
+		float blend = smoothstep( 0.1, 0.2, px );
+		vec4 sum = vec4( 0.0 );
+		for( int j = 0; j < n; j++ )
+			for( int i = 0; i < n; i++ )
+				sum += ledAt( g + ( vec2( float( i ), float( j ) ) + 0.5 - 0.5 * float( n ) ) * share, soft, blend, lc );
+		sum /= float( n * n );
+		col = sum.a > 1e-4 ? sum.rgb / sum.a : vec3( 0.0 );
+		alpha = sum.a;
 	}
 	fragColor = finish( col, alpha, uv );
 }

@@ -13,6 +13,28 @@ int FieldHeight(int viewportWidth, int viewportHeight) {
 
 int InertiaFieldSide(int fieldSide) { return (std::max(1, fieldSide) + 3) / 4; }
 
+namespace {
+
+// A texel `texelHeights` picture heights long; the largest component is
+// 0.02 x Inertia uv across (1 / aspYX heights per uv) or up (1 height per uv).
+// A component may have to fall from that to zero, and on from there to the
+// largest of the other sign: the limit sees that far.
+ShiftSlopeRun ShiftSlopeRunOf(float texelHeights, float aspYX, float inertia) {
+    const float largest = 0.02f * std::max(inertia, 0.0f) * std::max(1.0f / std::max(aspYX, 1e-3f), 1.0f);
+    const float rise = kShiftSlope * texelHeights;
+    return {rise, std::clamp(static_cast<int>(std::ceil(2.0f * largest / rise)), 0, 64)};
+}
+
+}  // namespace
+
+ShiftSlopeRun ShiftSlopeAlongRows(int texels, float aspYX, float inertia) {
+    return ShiftSlopeRunOf(1.0f / (static_cast<float>(std::max(texels, 1)) * std::max(aspYX, 1e-3f)), aspYX, inertia);
+}
+
+ShiftSlopeRun ShiftSlopeAlongColumns(int texels, float aspYX, float inertia) {
+    return ShiftSlopeRunOf(1.0f / static_cast<float>(std::max(texels, 1)), aspYX, inertia);
+}
+
 float RenderScaleFor(int option, int viewportWidth, int viewportHeight) {
     switch (option) {
         case 1: return 1.0f;

@@ -11,6 +11,22 @@ int FieldHeight(int viewportWidth, int viewportHeight);
 // A side of the low-passed inertia field: a quarter of the field grid's, rounded up.
 int InertiaFieldSide(int fieldSide);
 
+// The limit on the slope of the wrapper's shift: each component may change by
+// kShiftSlope pixels a pixel at most, across and up, so the displacement is a
+// contraction (at most 0.9 pixels a pixel in any direction) and x - shift(x)
+// never folds. Per run of the limit along rows or columns of the inertia field
+// (`texels` of them across that side, `aspYX` the viewport's height / width):
+// how much a component of the shift, in picture heights, may change per texel,
+// and how many texels it needs to go from 0.02 x Inertia uv to the same of the
+// other sign.
+constexpr float kShiftSlope = 0.45f;
+struct ShiftSlopeRun {
+    float rise;
+    int reach;
+};
+ShiftSlopeRun ShiftSlopeAlongRows(int texels, float aspYX, float inertia);
+ShiftSlopeRun ShiftSlopeAlongColumns(int texels, float aspYX, float inertia);
+
 // Render scale for a `Render_Scale` option index (or -1 when there is no such
 // parameter): "Full" 1, "75%" 0.75, "50%" 0.5, otherwise the automatic scale
 // that keeps the main pass near 3840 x 2160 pixels.

@@ -7,7 +7,7 @@
 namespace fx {
 
 bool PhysicsField::Compile(const ffglqs::Plugin& /*plugin*/, int step) {
-    if (step == kInertia) return !inertiaFeature_ || inertia_.Compile();
+    if (step == kInertia) return !inertiaFeature_ || (inertia_.Compile() && shiftSlope_.Compile());
     return taps_.Compile() && physics_.Compile();
 }
 
@@ -16,7 +16,8 @@ bool PhysicsField::ResizeGrid(const FieldGrid& grid) {
     if (!physField_.side[0].Create(width, height, GL_RGBA16F) ||
         !springField_.side[0].Create(width, height, GL_RGBA16F))
         return false;
-    if (inertiaFeature_ && !inertiaField_.Create(InertiaFieldSide(width), InertiaFieldSide(height), GL_RGBA16F))
+    if (inertiaFeature_ && (!inertiaField_.Create(InertiaFieldSide(width), InertiaFieldSide(height), GL_RGBA16F) ||
+                            !inertiaRows_.Create(InertiaFieldSide(width), InertiaFieldSide(height), GL_RGBA16F)))
         return false;
     ClearToTransparent(physField_.side[0]);
     ClearToTransparent(springField_.side[0]);
@@ -39,6 +40,7 @@ void PhysicsField::ReleaseGridTargets() {
     physField_.Release();
     springField_.Release();
     inertiaField_.Release();
+    inertiaRows_.Release();
 }
 
 void PhysicsField::Run(FrameContext& frame) {
@@ -81,17 +83,37 @@ void PhysicsField::RunSignalTaps(const FrameContext& frame) {
 }
 
 void PhysicsField::RunInertiaLowPass(const FrameContext& frame) {
+    const GLint* viewport = frame.in.host.viewport;
+    const float aspYX = static_cast<float>(viewport[3]) / static_cast<float>(std::max(1, viewport[2]));
+    // The shift, then its slope limited along rows into inertiaRows_, then
+    // along columns back into the inertia field.
     BeginPass(inertiaField_, inertia_);
     inertia_.Bind(InertiaUnits::kPhysics, physField_.Current().Texture());
-    const GLint* viewport = frame.in.host.viewport;
-    inertia_.aspYX.Set(static_cast<float>(viewport[3]) / static_cast<float>(std::max(1, viewport[2])));
+    inertia_.aspYX.Set(aspYX);
+    inertia_.inertia.Set(frame.in.inertia);
     frame.in.quad->Draw();
+
+    const ShiftSlopeRun runs[2] = {ShiftSlopeAlongRows(inertiaField_.Width(), aspYX, frame.in.inertia),
+                                   ShiftSlopeAlongColumns(inertiaField_.Height(), aspYX, frame.in.inertia)};
+    const ffglex::RenderTarget* from[2] = {&inertiaField_, &inertiaRows_};
+    const ffglex::RenderTarget* to[2] = {&inertiaRows_, &inertiaField_};
+    for (int pass = 0; pass < 2; ++pass) {
+        BeginPass(*to[pass], shiftSlope_);
+        shiftSlope_.Bind(ShiftSlopeUnits::kShift, from[pass]->Texture());
+        shiftSlope_.along.Set(pass == 0 ? 1.0f : 0.0f, pass == 0 ? 0.0f : 1.0f);
+        shiftSlope_.reach.Set(runs[pass].reach);
+        shiftSlope_.rise.Set(runs[pass].rise);
+        shiftSlope_.aspYX.Set(aspYX);
+        shiftSlope_.last.Set(pass == 1 ? 1.0f : 0.0f);
+        frame.in.quad->Draw();
+    }
 }
 
 void PhysicsField::Release() {
     taps_.Release();
     physics_.Release();
     inertia_.Release();
+    shiftSlope_.Release();
     ReleaseGridTargets();
 }
 

@@ -1,6 +1,7 @@
 // The physics field: body velocity by optical flow on the smoothed mask field
 // and the damped spring its acceleration drives; with generic inertia also the
-// once-per-frame low-pass of the spring displacement that the wrapper reads.
+// once-per-frame shift the wrapper reads: the low-passed spring displacement,
+// its slope limited so that the displaced picture never folds.
 #pragma once
 
 #include "framework/core/pass_program.h"
@@ -44,7 +45,13 @@ private:
     };
     struct InertiaProgram : PassProgram {
         InertiaProgram() : PassProgram(kInertiaFS, InertiaUnits::kList) {}
-        ffglex::UniformFloat aspYX{*this, "aspYX"};
+        ffglex::UniformFloat aspYX{*this, "aspYX"}, inertia{*this, "inertia"};
+    };
+    struct ShiftSlopeProgram : PassProgram {
+        ShiftSlopeProgram() : PassProgram(kShiftSlopeFS, ShiftSlopeUnits::kList) {}
+        ffglex::UniformVec2 along{*this, "along"};
+        ffglex::UniformInt reach{*this, "reach"};
+        ffglex::UniformFloat rise{*this, "rise"}, aspYX{*this, "aspYX"}, last{*this, "last"};
     };
 
     void RunSignalTaps(const FrameContext& frame);
@@ -54,14 +61,16 @@ private:
     TapsProgram taps_;
     StepProgram physics_;
     InertiaProgram inertia_;
+    ShiftSlopeProgram shiftSlope_;
     PingPong physField_, springField_;
     // Side s of both pairs, written by one draw.
     ffglex::PairFramebuffer step_[2];
     // The signal's gradient and change per field texel, with a border.
     ffglex::RenderTarget tapsField_;
-    // The low-passed displacement on a quarter of the field grid: smooth at
-    // the disc's scale, so a quarter of the texels holds it.
-    ffglex::RenderTarget inertiaField_;
+    // The shift the wrapper applies, on a quarter of the field grid: smooth at
+    // the low-pass disc's scale, so a quarter of the texels holds it. Before
+    // the limit on its slope along columns it is in inertiaRows_.
+    ffglex::RenderTarget inertiaField_, inertiaRows_;
     WarmUp warm_;
 };
 

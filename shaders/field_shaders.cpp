@@ -375,7 +375,8 @@ void main()
 
 const char* const kInertiaFS = R"(#version 410 core
 uniform sampler2D physTex;
-uniform float aspYX;  // host viewport height / width
+uniform float aspYX;    // host viewport height / width
+uniform float inertia;  // Inertia
 in vec2 uv;
 out vec4 fragColor;
 
@@ -383,6 +384,7 @@ out vec4 fragColor;
 // (round on the picture), in 64 taps of equal area on a golden-angle spiral:
 // a few texels apart, so that no single texel of the spring shows through and
 // the displacement between this field's texels is as smooth as the disc.
+// Then what the wrapper shifts the effect by, for the limit on its slope.
 void main()
 {
 	const int taps = 64;
@@ -396,7 +398,49 @@ void main()
 		sum += texture( physTex, clamp( uv + o, 0.0, 1.0 ) ).ba;
 		direction = turn * direction;
 	}
-	fragColor = vec4( sum / float( taps ), 0.0, 1.0 );
+	vec2 Dm = sum / float( taps );
+	float dl = length( Dm );
+	if( dl > 0.02 ) Dm *= 0.02 / dl;
+	vec2 shift = Dm * smoothstep( 0.0015, 0.005, dl ) * inertia;  // no micro-jitter at rest
+	fragColor = vec4( shift.x / aspYX, shift.y, 0.0, 1.0 );  // in picture heights, the same unit across and up
+}
+)";
+
+const char* const kShiftSlopeFS = R"(#version 410 core
+uniform sampler2D shiftTex;  // rg: the shift in picture heights
+uniform vec2 along;          // (1, 0): along rows; (0, 1): along columns
+uniform int reach;           // texels within which the largest shift can fall to zero
+uniform float rise;          // most the shift may change per texel, in picture heights
+uniform float aspYX;
+uniform float last;          // 1: write the shift in uv
+out vec4 fragColor;
+
+// Each component of the shift moved towards zero until it changes by at most
+// `rise` per texel: the largest field below it with that slope (the least of
+// its neighbours plus rise times their distance) where it is positive, the
+// smallest above it where negative, 0 between. In rows, then in columns.
+// Every component then changes by at most 0.45 pixels a pixel across and up,
+// so x - shift(x) never folds or tears the picture; where the shift is smooth
+// already, nothing changes.
+void main()
+{
+	ivec2 size = textureSize( shiftTex, 0 );
+	ivec2 t = ivec2( gl_FragCoord.xy );
+	ivec2 d = ivec2( along );
+	vec2 low = texelFetch( shiftTex, t, 0 ).rg;
+	vec2 high = low;
+	// A texel k away moves this one only if rise * k is less than this shift
+	// and the largest of the other sign together; a shift of 0 stays 0.
+	float needed = low == vec2( 0.0 ) ? 0.0 : max( abs( low.x ), abs( low.y ) ) + 0.5 * rise * float( reach );
+	for( int k = 1; k <= reach && rise * float( k ) < needed; k++ )
+	{
+		vec2 a = texelFetch( shiftTex, clamp( t + d * k, ivec2( 0 ), size - 1 ), 0 ).rg;
+		vec2 b = texelFetch( shiftTex, clamp( t - d * k, ivec2( 0 ), size - 1 ), 0 ).rg;
+		low = min( low, min( a, b ) + rise * float( k ) );
+		high = max( high, max( a, b ) - rise * float( k ) );
+	}
+	vec2 shift = clamp( vec2( 0.0 ), low, high );  // low <= high: the middle of low, 0 and high
+	fragColor = last > 0.5 ? vec4( shift.x * aspYX, shift.y, 0.0, 1.0 ) : vec4( shift, 0.0, 1.0 );
 }
 )";
 

@@ -77,11 +77,19 @@ struct PhysicsUnits {
         {"fieldTex", kField}, {"physTex", kPhysics}, {"physVTex", kSpring}, {"tapTex", kTaps}};
 };
 // Low-pass of the spring displacement, once per frame on a quarter of the
-// field grid; the wrapper displaces the effect by it.
+// field grid, and the shift the wrapper applies from it (clamped, faded in,
+// scaled by Inertia), in picture heights.
 extern const char* const kInertiaFS;
 struct InertiaUnits {
     enum : int { kPhysics = 0 };
     static constexpr SamplerUnit kList[] = {{"physTex", kPhysics}};
+};
+// Limits the slope of the shift along rows or columns; the second run writes
+// the shift the wrapper displaces the effect by: (shift in uv, 0, 1).
+extern const char* const kShiftSlopeFS;
+struct ShiftSlopeUnits {
+    enum : int { kShift = 0 };
+    static constexpr SamplerUnit kList[] = {{"shiftTex", kShift}};
 };
 
 }  // namespace fx

@@ -15,13 +15,7 @@ void main()
 #if FX_GENERIC_INERTIA
 	// ride the body with lag and overshoot, displaced as one piece
 	if( Inertia > 0.0 )
-	{
-		vec2 Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;  // low-passed once per frame
-		float dl = length( Dm );
-		if( dl > 0.02 ) Dm *= 0.02 / dl;
-		Dm *= smoothstep( 0.0015, 0.005, dl );  // no micro-jitter at rest
-		fxUV = i_uv - Dm * Inertia * maxUV;
-	}
+		fxUV = i_uv - texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg * maxUV;  // made once per frame on the field grid
 #endif
 
 	fxMainZyl();

@@ -71,7 +71,8 @@ TEST_F(InstantiationTest, AProgramThatDoesNotCompileFailsInstantiation) {
     } cases[] = {
         {"fxMainZyl", "the effect's main program"},
         {"uniform float maskMode;", "the mask extraction, the first framework program"},
-        {"uniform float aspYX;", "the inertia low-pass, the last framework program"},
+        {"uniform float inertia;  // Inertia", "the inertia low-pass"},
+        {"uniform float rise;", "the limit on the shift's slope, the last framework program"},
     };
     for (const Case& c : cases) {
         testsupport::ScopedFailingShaderSource failing(c.marker);

@@ -1,12 +1,18 @@
 // The LED Frame effect rendered through plugMain by the host harness, checked
 // pixel by pixel against the effect's own geometry: the inset picture, the LED
 // grid and its colour, Mix, premultiplied output and render scaling.
+#include "effects/led_frame_shader.h"
+#include "framework/shader_assembly.h"
 #include "host/gl_api.h"
+#include "host/gl_context.h"
 #include "host/session.h"
+#include "platform/shader_header.h"
+#include "tests/support/effect_text.h"
 #include "tests/support/gl_objects.h"
 #include "tests/support/pictures.h"
 #include "tests/support/probe_session.h"
 #include "tests/support/shader_faults.h"
+#include "tests/support/shader_probe.h"
 #include "tests/support/texture_faults.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -119,7 +126,7 @@ TEST(LedFrameRender, BorderHoldsLedsAtThePitchInTheChosenColour) {
         {384, 216, 40, 0.1f, 0.3f},  // pitch 8 px, the default colour (1, 0.88, 0.7)
         {384, 216, 40, 0.0f, 1.0f},  // pure red
         {768, 432, 40, 0.6f, 0.8f},  // twice the lines: twice the pitch in pixels
-        {320, 180, 27, 0.35f, 0.5f},
+        {640, 360, 27, 0.35f, 0.5f},  // pitch 9 px: the dot's edge a pixel wide
     };
     const host::Image picture = RampPicture(64, 36);
     for (const Case& k : cases) {
@@ -165,6 +172,124 @@ TEST(LedFrameRender, BorderHoldsLedsAtThePitchInTheChosenColour) {
         EXPECT_GT(lit, 50);
         EXPECT_GT(dark, 50);
         EXPECT_TRUE(session->TakeProblems().empty());
+    }
+}
+
+// Drawn small, the border is the same border drawn four times larger and
+// scaled down by area (4 x 4 pixels averaged), as a thumbnail or a small
+// preview should show it: the grid fades towards its mean light instead of
+// beating against the pixels. The bound: what is left differs from an area
+// filter only across the dot's edge, where one point with an edge as wide as
+// its share of the pixel (at most a quarter of a cell) stands for that share's
+// area. That ring covers at most 2 pi x 0.27 x 0.25 = 0.42 of a cell; a
+// smoothstep differs from the ramp an area filter makes of a step by 1/16 of
+// the step on average, and the step is at most full light: 0.42 / 16 of 255
+// is 6.7, and the halo and flicker between cells add about one more: 8/255.
+// Before the band limit these cells were off by 9 to 180.
+TEST(LedFrameRender, SmallRendersAreTheLargeOneScaledDown) {
+    const struct {
+        int width, height;
+        float size;  // pitch in pixels: size x height / 1080
+    } cases[] = {{160, 90, 4}, {160, 90, 14}, {160, 90, 40}, {320, 180, 4}, {320, 180, 14}, {320, 180, 40}};
+    const host::Image picture = RampPicture(64, 36);
+    auto render = [&](int width, int height, float size) {
+        auto session = OpenSession(width, height);
+        EXPECT_TRUE(session);
+        if (!session) return host::Image(1, 1);
+        EXPECT_TRUE(session->SetInputPicture(picture));
+        EXPECT_TRUE(session->RenderFrame(2.5, {{kSize, size}}));
+        EXPECT_TRUE(session->TakeProblems().empty());
+        return session->ReadOutput();
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.width) + "x" + std::to_string(k.height) + " size " + std::to_string(k.size));
+        const host::Image small = render(k.width, k.height, k.size);
+        const host::Image large = render(4 * k.width, 4 * k.height, k.size);
+        ASSERT_EQ(small.width, k.width);
+        ASSERT_EQ(large.width, 4 * k.width);
+        const int band = k.height / 10;  // the outer tenth of the height on every side
+        double sum[4] = {0, 0, 0, 0};
+        int n = 0;
+        for (int y = 0; y < k.height; ++y)
+            for (int x = 0; x < k.width; ++x) {
+                if (x >= band && x < k.width - band && y >= band && y < k.height - band) continue;
+                for (int c = 0; c < 4; ++c) {
+                    int area = 0;
+                    for (int j = 0; j < 4; ++j)
+                        for (int i = 0; i < 4; ++i) area += large.Pixel(4 * x + i, 4 * y + j)[c];
+                    sum[c] += std::fabs(small.Pixel(x, y)[c] - area / 16.0);
+                }
+                ++n;
+            }
+        for (int c = 0; c < 4; ++c) EXPECT_LE(sum[c] / n, 8.0) << "channel " << c << ", in 1/255";
+    }
+}
+
+// From 10 pixels a cell on the LED grid is drawn as it always was: one point
+// a pixel, the dot's edge 0.22 to 0.32 cells, its value mixed with the halo's.
+// The plain form below is that look; the effect's border must stay within
+// 1/255 of it.
+TEST(LedFrameRender, GridFromTenPixelsACellIsThePlainForm) {
+    std::string error;
+    auto context = host::GLContext::Create(&error);
+    ASSERT_TRUE(context) << error;
+    const std::string effect = fx::kLEDFrameFS;
+    const std::string helpers = effect.substr(0, effect.find("void main()"));
+    const std::string plain = helpers + R"(
+void main()
+{
+	SETUP;
+	vec3 lc = hsv2rgb( vec3( Hue, Saturation, 1.0 ) );
+	vec2 g = P / ( Size / 1080.0 );
+	vec2 f = fract( g ) - 0.5;
+	float fl = 0.7 + 0.3 * sin( time * 3.0 + hash21( floor( g ) ) * 20.0 );
+	float d = length( f );
+	float v = ( 1.0 - smoothstep( 0.22, 0.32, d ) ) + exp( -6.0 * d ) * Glow * 0.6;
+	fragColor = finish( lc * v * fl * 1.8, clamp( v, 0.0, 1.0 ), uv );
+}
+)";
+    const struct {
+        int width, height;
+        float size, glow, hue, time;
+    } cases[] = {
+        {480, 270, 40, 0.8f, 0.1f, 2.5f},  // 10 px a cell, the defaults' colour and glow
+        {640, 360, 30, 1.0f, 0.6f, 0.0f},  // 10 px
+        {640, 360, 40, 0.0f, 0.3f, 7.0f},  // 13.3 px, no halo
+    };
+    const fx::MainTextSwitches none{false, false, false, false};
+    probe::FloatTexture input(1, 1, {0.2f, 0.3f, 0.4f, 1.0f});
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.width) + "x" + std::to_string(k.height) + " size " + std::to_string(k.size));
+        std::vector<float> pictures[2];
+        const std::string texts[2] = {effect, plain};
+        for (int t = 0; t < 2; ++t) {
+            probe::ShaderProbe probe(testsupport::EffectFragment(fx::AssembleMainText(texts[t], none)), k.width,
+                                     k.height, ffglex::kEffectVertexShader);
+            ASSERT_TRUE(probe.ok()) << probe.log();
+            probe.BindTexture("inputTexture", 0, input.id());
+            probe.SetVec2("maxUV", 1.0f, 1.0f);
+            probe.SetVec2("resolution", float(k.width), float(k.height));
+            probe.SetFloat("time", k.time);
+            probe.SetFloat("Frame", 0.12f);
+            probe.SetFloat("Size", k.size);
+            probe.SetFloat("Glow", k.glow);
+            probe.SetFloat("Hue", k.hue);
+            probe.SetFloat("Saturation", 0.3f);
+            probe.SetFloat("Mix", 1.0f);
+            pictures[t] = probe.Run();
+        }
+        float worst = 0.0f;
+        int border = 0;
+        for (int y = 0; y < k.height; ++y)
+            for (int x = 0; x < k.width; ++x) {
+                if (Locate(x, y, k.width, k.height, 0.12f).out < 0.0f) continue;
+                const probe::Pixel a = probe::ShaderProbe::At(pictures[0], k.width, x, y);
+                const probe::Pixel b = probe::ShaderProbe::At(pictures[1], k.width, x, y);
+                for (int c = 0; c < 4; ++c) worst = std::max(worst, std::fabs(a[c] - b[c]));
+                ++border;
+            }
+        EXPECT_GT(border, k.width * k.height / 4);
+        EXPECT_LE(worst, 1.0f / 255.0f);
     }
 }
 

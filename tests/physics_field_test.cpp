@@ -1,8 +1,9 @@
 // The physics field through the real pipeline: a cut-out figure that moves
 // and stops drives the body velocity and the damped spring, read back with
 // bodyVel and inertiaD; the wrapper's displacement, read back by the probe
-// that keeps generic inertia on, follows the low-pass of the spring that the
-// inertia field holds, and moves a figure as one piece.
+// that keeps generic inertia on, is the shift the inertia field holds (the
+// low-passed spring, clamped, faded in, scaled by Inertia, its slope limited),
+// and moves a figure as one piece.
 #include "tests/support/field_model.h"
 #include "tests/support/probe_session.h"
 #include "tests/support/probe_test.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -190,28 +192,54 @@ float ToHalf(float x) {
     return std::ldexp(std::nearbyint(std::ldexp(m, 11)), e - 11);
 }
 
-// The inertia field as the plug-in makes it from `spring`: the low-pass at the
-// texel centres of a quarter of the field grid (sides rounded up), in half floats.
-SpringField InertiaField(const SpringField& spring, double heightOverWidth) {
-    const int width = (spring.texels.width + 3) / 4, height = (spring.texels.height + 3) / 4;
-    testsupport::Pixels low{width, height, std::vector<float>(size_t(width) * size_t(height) * 4, 0.0f)};
-    for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i) {
-            const std::array<double, 2> dm = spring.LowPass((i + 0.5) / width, (j + 0.5) / height, heightOverWidth);
-            for (int c = 0; c < 2; ++c)
-                low.rgba[(size_t(j) * size_t(width) + size_t(i)) * 4 + size_t(c)] =
-                    ToHalf(static_cast<float>(dm[size_t(c)]));
-        }
-    return SpringField{low};
-}
-
 // What the wrapper makes of a low-passed displacement: clamped to 0.02 uv,
 // faded in above 0.0015 uv, scaled by Inertia, against the sampling position.
 std::array<double, 2> WrapperShift(std::array<double, 2> dm, double inertia) {
     const double dl = std::hypot(dm[0], dm[1]);
     const double fade = testsupport::Smoothstep(0.0015f, 0.005f, static_cast<float>(dl));
     const double scale = (dl > 0.02 ? 0.02 / dl : 1.0) * fade;
-    return {-dm[0] * scale * inertia, -dm[1] * scale * inertia};
+    return {dm[0] * scale * inertia, dm[1] * scale * inertia};
+}
+
+// Each component of a shift, in picture heights, moved towards zero until it
+// changes by at most `rise` a texel along a line of `n` texels `stride` apart:
+// the largest field of that slope below it where positive, the smallest above
+// it where negative.
+void LimitSlope(std::vector<float>& rgba, size_t first, int n, size_t stride, double rise) {
+    for (size_t c = 0; c < 2; ++c) {
+        std::vector<double> f(static_cast<size_t>(n)), g(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) f[size_t(i)] = rgba[(first + size_t(i) * stride) * 4 + c];
+        for (int i = 0; i < n; ++i) {
+            double low = f[size_t(i)], high = low;
+            for (int j = 0; j < n; ++j) {
+                low = std::min(low, f[size_t(j)] + rise * std::abs(i - j));
+                high = std::max(high, f[size_t(j)] - rise * std::abs(i - j));
+            }
+            g[size_t(i)] = std::min(std::max(0.0, low), high);
+        }
+        for (int i = 0; i < n; ++i) rgba[(first + size_t(i) * stride) * 4 + c] = ToHalf(static_cast<float>(g[size_t(i)]));
+    }
+}
+
+// The inertia field as the plug-in makes it from `spring`: at the texel
+// centres of a quarter of the field grid (sides rounded up), the shift the
+// wrapper applies from the low-pass, its slope then limited to 0.45 pixels a
+// pixel along rows, then columns, in half floats.
+SpringField InertiaField(const SpringField& spring, double heightOverWidth, double inertia) {
+    const int width = (spring.texels.width + 3) / 4, height = (spring.texels.height + 3) / 4;
+    testsupport::Pixels low{width, height, std::vector<float>(size_t(width) * size_t(height) * 4, 0.0f)};
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) {
+            const std::array<double, 2> shift =
+                WrapperShift(spring.LowPass((i + 0.5) / width, (j + 0.5) / height, heightOverWidth), inertia);
+            const size_t at = (size_t(j) * size_t(width) + size_t(i)) * 4;
+            low.rgba[at] = ToHalf(static_cast<float>(shift[0] / heightOverWidth));  // picture heights
+            low.rgba[at + 1] = ToHalf(static_cast<float>(shift[1]));
+        }
+    for (int j = 0; j < height; ++j) LimitSlope(low.rgba, size_t(j) * size_t(width), width, 1, 0.45 / (width * heightOverWidth));
+    for (int i = 0; i < width; ++i) LimitSlope(low.rgba, size_t(i), height, size_t(width), 0.45 / height);
+    for (size_t k = 0; k < low.rgba.size(); k += 4) low.rgba[k] = static_cast<float>(low.rgba[k] * heightOverWidth);
+    return SpringField{low};
 }
 
 void Swing(ProbeSession& probe, int frames, int width, int height) {
@@ -229,7 +257,7 @@ TEST_F(PhysicsFieldTest, WrapperDisplacesTheEffectByTheLowPassedSpringScaledByIn
         probe_->Set("Inertia", inertia);
         Swing(*probe_, 30, 960, 128);
         const testsupport::Pixels out = probe_->Read();
-        const SpringField low = InertiaField(SpringField{out}, 64.0 / 480.0);
+        const SpringField low = InertiaField(SpringField{out}, 64.0 / 480.0, inertia);
         double largestShift = 0.0;
         int misses = 0;
         for (int y = 0; y < out.height; ++y)
@@ -243,7 +271,7 @@ TEST_F(PhysicsFieldTest, WrapperDisplacesTheEffectByTheLowPassedSpringScaledByIn
                     continue;
                 }
                 const double u = (x + 0.5) / out.width, v = (y + 0.5) / out.height;
-                const std::array<double, 2> want = WrapperShift({low.Sample(u, v, 0), low.Sample(u, v, 1)}, inertia);
+                const std::array<double, 2> want = {-low.Sample(u, v, 0), -low.Sample(u, v, 1)};
                 largestShift = std::max(largestShift, static_cast<double>(std::hypot(p[2], p[3])));
                 if ((std::fabs(p[2] - want[0]) > 3e-4 || std::fabs(p[3] - want[1]) > 3e-4) && ++misses <= 5)
                     ADD_FAILURE() << "(" << x << ", " << y << "): shift (" << p[2] << ", " << p[3] << "), want ("
@@ -276,13 +304,13 @@ TEST_F(PhysicsFieldTest, WideOutputsScaleTheLowPassAcrossByTheViewportAspect) {
     Swing(*probe_, kFrames, 960, 2 * kGridHeight);
     const testsupport::Pixels out = probe_->Read();
 
-    const SpringField low = InertiaField(spring, static_cast<double>(kHeight) / kWidth);
+    const SpringField low = InertiaField(spring, static_cast<double>(kHeight) / kWidth, 1.0);
     double largest = 0.0;
     int misses = 0;
     for (int y = 5; y < kHeight; y += 10)
         for (int x = 5; x < kWidth; x += 10) {
             const double u = (x + 0.5) / kWidth, v = (y + 0.5) / kHeight;
-            const std::array<double, 2> want = WrapperShift({low.Sample(u, v, 0), low.Sample(u, v, 1)}, 1.0);
+            const std::array<double, 2> want = {-low.Sample(u, v, 0), -low.Sample(u, v, 1)};
             const testsupport::Rgba got = out.At(x, y);
             largest = std::max(largest, std::hypot(want[0], want[1]));
             if ((std::fabs(got[2] - want[0]) > 3e-4 || std::fabs(got[3] - want[1]) > 3e-4) && ++misses <= 5)
@@ -342,62 +370,96 @@ Coverage CoverageOf(int width, int height, const std::function<float(int, int)>&
     return c;
 }
 
-// A disc with a soft pattern on it slides right at 0.375 uv per second (8
-// pixels per frame at 30 frames per second: across the picture in under three
-// seconds), then stops. The wrapper must move the effect as one piece. The
-// displaced picture x -> input(x - s(x)) folds or tears where s changes by a
-// pixel or more from one pixel to the next; so inside the body, beyond the
-// reach of its outline through the low-pass (two disc radii, 29 pixels), s
-// must change by less than a pixel between neighbours where s itself reaches
-// 0.02 uv (13 pixels) and here passes 6. The displaced figure stays one piece without holes,
-// its outline about as long as its own, and it still lags and overshoots.
-TEST_F(PhysicsFieldTest, SlidingFigureIsDisplacedAsOnePiece) {
-    constexpr int kW = 640, kH = 360, kMoving = 30, kFrames = 70;
-    constexpr double kRadius = 90.0, kCy = 180.0, kSpeed = 8.0, kInner = kRadius - 30.0;
-    Open(ZYLI_PROBE_INERTIA_PLUGIN_PATH, kW, kH);
-    probe_->SetStep(1.0 / 30.0);
-    double cx = 150.0, largestStep = 0.0, lag = 0.0, overshoot = 0.0, largestShift = 0.0;
-    int stepAt = 0;
-    for (int frame = 1; frame <= kFrames; ++frame) {
-        if (frame > 1 && frame <= kMoving + 1) cx += kSpeed;
-        // Even frames read the shift, odd ones the displaced figure.
-        const bool shifts = frame % 2 == 0;
-        probe_->SetProbe(shifts ? InertiaProbe::kDisplacement : InertiaProbe::kDisplacedInput);
-        const host::Image input = Disc(kW, kH, cx, kCy, kRadius, true);
-        ASSERT_TRUE(probe_->Frame(input));
-        const testsupport::Pixels out = probe_->Read();
-        if (shifts) {
-            double sum = 0.0;
-            int n = 0;
-            for (int y = 0; y + 1 < kH; ++y)
-                for (int x = 0; x + 1 < kW; ++x) {
-                    if (std::hypot(x + 0.5 - cx, y + 0.5 - kCy) > kInner) continue;
-                    const testsupport::Rgba p = out.At(x, y);
-                    for (const testsupport::Rgba& q : {out.At(x + 1, y), out.At(x, y + 1)}) {
-                        const double step = std::hypot((q[2] - p[2]) * kW, (q[3] - p[3]) * kH);
-                        if (step > largestStep) largestStep = step, stepAt = frame;
-                    }
-                    largestShift = std::max(largestShift, std::hypot(double(p[2]) * kW, double(p[3]) * kH));
-                    sum += p[2] * kW;
-                    ++n;
-                }
-            const double mean = sum / n;  // pixels; > 0 samples ahead of the motion: the picture lags
-            if (frame <= kMoving) lag = std::max(lag, mean);
-            else overshoot = std::min(overshoot, mean);
-        } else if (frame >= 5) {
-            SCOPED_TRACE("frame " + std::to_string(frame));
-            const Coverage displaced = CoverageOf(kW, kH, [&](int x, int y) { return out.At(x, y)[3]; });
-            const Coverage own = CoverageOf(kW, kH, [&](int x, int y) { return input.Pixel(x, y)[3] / 255.0f; });
-            EXPECT_EQ(displaced.holes, 0);
-            EXPECT_EQ(displaced.pieces, 1) << "pieces torn off";
-            EXPECT_LE(displaced.outline, own.outline * 1.1) << "a frayed outline";
-            EXPECT_GE(displaced.outline, own.outline * 0.9);
-        }
-    }
-    EXPECT_LT(largestStep, 1.0) << "pixels between neighbours, frame " << stepAt;
-    EXPECT_GT(largestShift, 6.0) << "pixels: the motion displaces the effect";
-    EXPECT_GT(lag, 1.0) << "pixels: starting, the picture lags behind";
-    EXPECT_LT(overshoot, -0.5) << "pixels: stopped, it overshoots";
+// A disc with a soft pattern on it slides right, then stops: at 8 pixels a
+// frame (0.375 uv per second at 30 frames per second) and at the bundled
+// sample's speed, 16 to 24 pixels a frame, in both scopes, each at Inertia 1
+// and 2. The wrapper must move the effect as one piece. The displaced picture
+// x -> input(x - s(x)) folds or tears where s changes by a pixel or more from
+// one pixel to the next, and s reaches 0.02 x Inertia uv (up to 26 pixels
+// here): anywhere in the picture, s must change by less than a pixel between
+// neighbours. The displaced figure stays one piece without holes, its outline
+// within 10 % of its own, and it still lags and overshoots, more at Inertia 2.
+struct Slide {
+    float scope;       // 0 "Full Frame", 1 "Person"
+    double speed;      // pixels a frame
+    double overshoot;  // pixels the mean shift passes zero by, at least, after the stop at Inertia 1
+};
+
+void PrintTo(const Slide& slide, std::ostream* os) {
+    *os << (slide.scope > 0.5f ? "Person" : "Full Frame") << " at " << slide.speed << " px a frame";
 }
+
+class SlidingFigureTest : public PhysicsFieldTest, public ::testing::WithParamInterface<Slide> {};
+
+TEST_P(SlidingFigureTest, IsDisplacedAsOnePieceThatLagsAndOvershootsMoreWithInertia) {
+    constexpr int kW = 640, kH = 360;
+    constexpr double kRadius = 90.0, kCy = 180.0;
+    const Slide slide = GetParam();
+    const int moving = std::min(30, static_cast<int>(400.0 / slide.speed)), frames = moving + 40;
+    double lag[2] = {0.0, 0.0}, overshoot[2] = {0.0, 0.0};
+    for (int run = 0; run < 2; ++run) {
+        const float inertia = run == 0 ? 1.0f : 2.0f;
+        SCOPED_TRACE("Inertia " + std::to_string(inertia));
+        Open(ZYLI_PROBE_INERTIA_PLUGIN_PATH, kW, kH);
+        probe_->Set("Scope", slide.scope);
+        probe_->Set("Inertia", inertia);
+        probe_->SetStep(1.0 / 30.0);
+        double cx = 100.0, largestStep = 0.0, largestShift = 0.0;
+        int stepAt = 0;
+        for (int frame = 1; frame <= frames; ++frame) {
+            if (frame > 1 && frame <= moving + 1) cx += slide.speed;
+            // Even frames read the shift, odd ones the displaced figure.
+            const bool shifts = frame % 2 == 0;
+            probe_->SetProbe(shifts ? InertiaProbe::kDisplacement : InertiaProbe::kDisplacedInput);
+            const host::Image input = Disc(kW, kH, cx, kCy, kRadius, true);
+            ASSERT_TRUE(probe_->Frame(input));
+            const testsupport::Pixels out = probe_->Read();
+            if (shifts) {
+                double sum = 0.0;
+                int n = 0;
+                for (int y = 0; y + 1 < kH; ++y)
+                    for (int x = 0; x + 1 < kW; ++x) {
+                        const testsupport::Rgba p = out.At(x, y);
+                        for (const testsupport::Rgba& q : {out.At(x + 1, y), out.At(x, y + 1)}) {
+                            const double step = std::hypot(double(q[2] - p[2]) * kW, double(q[3] - p[3]) * kH);
+                            if (step > largestStep) largestStep = step, stepAt = frame;
+                        }
+                        if (std::hypot(x + 0.5 - cx, y + 0.5 - kCy) > kRadius - 30.0) continue;
+                        largestShift = std::max(largestShift, std::hypot(double(p[2]) * kW, double(p[3]) * kH));
+                        sum += p[2] * kW;
+                        ++n;
+                    }
+                const double mean = sum / n;  // pixels; > 0 samples ahead of the motion: the picture lags
+                if (frame <= moving) lag[run] = std::max(lag[run], mean);
+                else overshoot[run] = std::min(overshoot[run], mean);
+            } else if (frame >= 5) {
+                SCOPED_TRACE("frame " + std::to_string(frame));
+                const Coverage displaced = CoverageOf(kW, kH, [&](int x, int y) { return out.At(x, y)[3]; });
+                const Coverage own = CoverageOf(kW, kH, [&](int x, int y) { return input.Pixel(x, y)[3] / 255.0f; });
+                EXPECT_EQ(displaced.holes, 0);
+                EXPECT_EQ(displaced.pieces, 1) << "pieces torn off";
+                EXPECT_LE(displaced.outline, own.outline * 1.1) << "a frayed outline";
+                EXPECT_GE(displaced.outline, own.outline * 0.9);
+            }
+        }
+        EXPECT_LT(largestStep, 1.0) << "pixels between neighbours, frame " << stepAt;
+        EXPECT_GT(largestShift, 6.0) << "pixels: the motion displaces the effect";
+        EXPECT_GT(lag[run], 1.0) << "pixels: starting, the picture lags behind";
+        EXPECT_LT(overshoot[run], -slide.overshoot * inertia) << "pixels: stopped, it overshoots";
+        CloseProbe();
+    }
+    EXPECT_GT(lag[1], 1.3 * lag[0]) << "more lag at Inertia 2";
+    EXPECT_LT(overshoot[1], 1.3 * overshoot[0]) << "more overshoot at Inertia 2";
+}
+
+INSTANTIATE_TEST_SUITE_P(ScopesAndSpeeds, SlidingFigureTest,
+                         // Full Frame tracks the disc by its luma alone, a quarter of
+                         // the signal: the flow takes less of its motion.
+                         ::testing::Values(Slide{1.0f, 8.0, 0.5}, Slide{1.0f, 16.0, 0.5}, Slide{1.0f, 24.0, 0.5},
+                                           Slide{0.0f, 20.0, 0.25}),
+                         [](const ::testing::TestParamInfo<Slide>& info) {
+                             return std::string(info.param.scope > 0.5f ? "Person" : "FullFrame") + "At" +
+                                    std::to_string(static_cast<int>(info.param.speed)) + "PixelsAFrame";
+                         });
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "effects/led_frame_shader.h"
+#include "framework/frame_rules.h"
 #include "framework/shader_assembly.h"
 #include "host/gl_context.h"
 #include "platform/shader_header.h"
 #include "shaders/common_library.h"
+#include "shaders/field_shaders.h"
 #include "shaders/guarded_math.h"
 #include "shaders/pass_shaders.h"
 #include "tests/support/effect_text.h"
@@ -106,12 +108,56 @@ TEST_F(AssembledTextTest, PreAndStateTextsClampTheirEffectFunction) {
     }
 }
 
-TEST_F(AssembledTextTest, WrapperMainDisplacesSamplingByTheSpring) {
+TEST_F(AssembledTextTest, WrapperMainDisplacesSamplingByTheInertiaField) {
     // The effect reports where it samples; i_uv becomes the displaced fxUV.
     const std::string effect = "void main() { fragColor = vec4( i_uv, fxUV0 ); }\n";
     const float maxU = 0.5f, maxV = 0.75f;
+    struct Case {
+        const char* name;
+        bool genericInertia;
+        float inertia;
+        float dx, dy;  // the shift the inertia field holds, in uv
+        bool expectMoved;
+    } const cases[] = {
+        {"by the field", true, 1.f, 0.003f, 0.f, true},
+        {"both directions", true, 2.f, -0.004f, 0.008f, true},
+        {"inertia zero", true, 0.f, 0.01f, 0.f, false},
+        {"switch off", false, 1.f, 0.01f, 0.f, false},
+    };
+    for (const auto& c : cases) {
+        ShaderProbe probe(EffectFragment(fx::AssembleMainText(effect, {c.genericInertia, false, false, false})), 4,
+                          4, ffglex::kEffectVertexShader);
+        ASSERT_TRUE(probe.ok()) << c.name << "\n" << probe.log();
+        // The raw spring holds another displacement, so reading it instead shows.
+        probe::FloatTexture phys(1, 1, {0.f, 0.f, 0.011f, -0.007f});
+        probe::FloatTexture shift(1, 1, {c.dx, c.dy, 0.f, 1.f});
+        probe.BindTexture("physField", 5, phys.id());
+        probe.BindTexture("inertiaField", 15, shift.id());
+        probe.SetFloat("Inertia", c.inertia);
+        probe.SetVec2("maxUV", maxU, maxV);
+        probe.SetVec2("resolution", 64.f, 36.f);
+        std::vector<float> px = probe.Run();
+        ExpectNoGLError(c.name);
+        const float sx = c.expectMoved ? c.dx : 0.f, sy = c.expectMoved ? c.dy : 0.f;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                Pixel p = ShaderProbe::At(px, 4, x, y);
+                float iu = (static_cast<float>(x) + 0.5f) / 4.f * maxU;
+                float iv = (static_cast<float>(y) + 0.5f) / 4.f * maxV;
+                EXPECT_NEAR(p[0], iu - sx * maxU, 2e-6f) << c.name << " at " << x << "," << y;
+                EXPECT_NEAR(p[1], iv - sy * maxV, 2e-6f) << c.name << " at " << x << "," << y;
+                EXPECT_NEAR(p[2], iu, 1e-6f) << c.name;  // fxUV0 is never displaced
+                EXPECT_NEAR(p[3], iv, 1e-6f) << c.name;
+            }
+        }
+    }
+}
 
-    // Expected fxUV from the wrapper's rules for a spatially constant displacement D.
+// What the inertia field makes of an even spring displacement D: the shift
+// the wrapper applies, D clamped to 0.02 uv, faded in from 0.0015 uv to 0.005
+// uv (no micro-jitter at rest) and scaled by Inertia, in picture heights
+// (across: uv over aspYX).
+TEST_F(AssembledTextTest, InertiaFieldHoldsTheClampedFadedShiftScaledByInertia) {
     auto expectedShift = [](float dx, float dy, float inertia) {
         float dl = std::sqrt(dx * dx + dy * dy);
         float scale = dl > 0.02f ? 0.02f / dl : 1.f;
@@ -119,52 +165,102 @@ TEST_F(AssembledTextTest, WrapperMainDisplacesSamplingByTheSpring) {
         float fade = t * t * (3.f - 2.f * t);
         return std::array<float, 2>{dx * scale * fade * inertia, dy * scale * fade * inertia};
     };
-
     struct Case {
         const char* name;
-        bool genericInertia;
-        float inertia;
-        float dx, dy;        // low-passed displacement in inertiaField.rg
-        bool expectMoved;
-    };
-    const Case cases[] = {
-        {"fade band", true, 1.f, 0.003f, 0.f, true},
-        {"clamped to 0.02", true, 1.5f, 0.03f, -0.04f, true},
-        {"below threshold", true, 1.f, 0.001f, 0.001f, false},
-        {"inertia zero", true, 0.f, 0.01f, 0.f, false},
-        {"switch off", false, 1.f, 0.01f, 0.f, false},
-        {"both directions", true, 1.f, -0.004f, 0.008f, true},
+        float inertia, aspYX;
+        float dx, dy;  // the spring displacement everywhere, uv
+    } const cases[] = {
+        {"fade band", 1.f, 0.5625f, 0.003f, 0.f},
+        {"clamped to 0.02", 1.5f, 0.5625f, 0.03f, -0.04f},
+        {"below threshold", 1.f, 0.5625f, 0.001f, 0.001f},
+        {"both directions, tall", 2.f, 2.f, -0.004f, 0.008f},
     };
     for (const auto& c : cases) {
-        ShaderProbe probe(EffectFragment(fx::AssembleMainText(effect, {c.genericInertia, false, false, false})), 4,
-                          4, ffglex::kEffectVertexShader);
-        ASSERT_TRUE(probe.ok()) << c.name << "\n" << probe.log();
-        // The raw spring holds another displacement, so reading it instead of the low-pass shows.
-        probe::FloatTexture phys(1, 1, {0.f, 0.f, 0.011f, -0.007f});
-        probe::FloatTexture low(1, 1, {c.dx, c.dy, 0.f, 0.f});
-        probe.BindTexture("physField", 5, phys.id());
-        probe.BindTexture("inertiaField", 15, low.id());
-        probe.SetFloat("Inertia", c.inertia);
-        probe.SetVec2("maxUV", maxU, maxV);
-        probe.SetVec2("resolution", 64.f, 36.f);
+        ShaderProbe probe(fx::kInertiaFS, 4, 4, fx::kPassVS);
+        ASSERT_TRUE(probe.ok()) << probe.log();
+        probe::FloatTexture phys(1, 1, {0.3f, -0.2f, c.dx, c.dy});
+        probe.BindTexture("physTex", 0, phys.id());
+        probe.SetFloat("aspYX", c.aspYX);
+        probe.SetFloat("inertia", c.inertia);
         std::vector<float> px = probe.Run();
         ExpectNoGLError(c.name);
-
-        auto shift = expectedShift(c.dx, c.dy, c.inertia);
-        if (!c.expectMoved) shift = {0.f, 0.f};
-        ASSERT_TRUE(!c.expectMoved || shift[0] != 0.f || shift[1] != 0.f) << c.name;
-        for (int y = 0; y < 4; ++y) {
-            for (int x = 0; x < 4; ++x) {
-                Pixel p = ShaderProbe::At(px, 4, x, y);
-                float iu = (static_cast<float>(x) + 0.5f) / 4.f * maxU;
-                float iv = (static_cast<float>(y) + 0.5f) / 4.f * maxV;
-                EXPECT_NEAR(p[0], iu - shift[0] * maxU, 2e-6f) << c.name << " at " << x << "," << y;
-                EXPECT_NEAR(p[1], iv - shift[1] * maxV, 2e-6f) << c.name << " at " << x << "," << y;
-                EXPECT_NEAR(p[2], iu, 1e-6f) << c.name;  // fxUV0 is never displaced
-                EXPECT_NEAR(p[3], iv, 1e-6f) << c.name;
-            }
+        const auto want = expectedShift(c.dx, c.dy, c.inertia);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NEAR(px[size_t(i) * 4], want[0] / c.aspYX, 2e-6f) << c.name;
+            EXPECT_NEAR(px[size_t(i) * 4 + 1], want[1], 2e-6f) << c.name;
         }
     }
+}
+
+// The limit on the shift's slope along a row: each component moves towards
+// zero, never past it, until it changes by at most `rise` a texel; a shift
+// that does so already stays as it is. The reach the frame rules give for the
+// largest shift is enough for a step from the largest of one sign to the
+// largest of the other.
+TEST_F(AssembledTextTest, ShiftSlopeLimitTurnsStepsIntoRampsTowardsZero) {
+    constexpr int kTexels = 48;
+    const float aspYX = 0.5625f, inertia = 2.f;
+    const fx::ShiftSlopeRun run = fx::ShiftSlopeAlongRows(kTexels, aspYX, inertia);
+    const float largest = 0.02f * inertia / aspYX;  // across, in picture heights
+    struct Case {
+        const char* name;
+        float (*shift)(int i, float largest, float rise);
+    } const cases[] = {
+        {"step up from zero", [](int i, float m, float) { return i < 20 ? 0.f : m; }},
+        {"step across zero", [](int i, float m, float) { return i < 24 ? -m : m; }},
+        {"spike", [](int i, float m, float) { return i == 30 ? -m : 0.f; }},
+        {"smooth already", [](int i, float, float rise) { return 0.9f * rise * float(i - 24); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> texels(kTexels * 4, 0.f);
+        for (int i = 0; i < kTexels; ++i) {
+            texels[size_t(i) * 4] = c.shift(i, largest, run.rise);
+            texels[size_t(i) * 4 + 1] = -0.5f * c.shift(i, largest, run.rise);
+        }
+        ShaderProbe probe(fx::kShiftSlopeFS, kTexels, 1, fx::kPassVS);
+        ASSERT_TRUE(probe.ok()) << probe.log();
+        probe::FloatTexture field(kTexels, 1, texels);
+        probe.BindTexture("shiftTex", 0, field.id());
+        probe.SetVec2("along", 1.f, 0.f);
+        probe.SetInt("reach", run.reach);
+        probe.SetFloat("rise", run.rise);
+        probe.SetFloat("aspYX", aspYX);
+        probe.SetFloat("last", 0.f);
+        const std::vector<float> px = probe.Run();
+        ExpectNoGLError(c.name);
+        for (int ch = 0; ch < 2; ++ch) {
+            // The reference: the largest field of that slope below the shift
+            // where it is positive, the smallest above it where negative.
+            for (int i = 0; i < kTexels; ++i) {
+                float low = texels[size_t(i) * 4 + size_t(ch)], high = low;
+                for (int j = 0; j < kTexels; ++j) {
+                    const float f = texels[size_t(j) * 4 + size_t(ch)], d = run.rise * float(std::abs(i - j));
+                    low = std::min(low, f + d);
+                    high = std::max(high, f - d);
+                }
+                const float want = std::min(std::max(0.f, low), high);
+                EXPECT_NEAR(px[size_t(i) * 4 + size_t(ch)], want, 1e-6f) << "texel " << i << " channel " << ch;
+                if (i > 0)
+                    EXPECT_LE(std::fabs(px[size_t(i) * 4 + size_t(ch)] - px[size_t(i - 1) * 4 + size_t(ch)]),
+                              run.rise * 1.0001f);
+            }
+        }
+        if (std::string(c.name) == "smooth already")
+            for (int i = 0; i < kTexels; ++i) EXPECT_EQ(px[size_t(i) * 4], texels[size_t(i) * 4]) << i;
+    }
+    // The last run writes the shift in uv: across times aspYX.
+    ShaderProbe probe(fx::kShiftSlopeFS, 2, 1, fx::kPassVS);
+    probe::FloatTexture field(2, 1, {0.01f, -0.02f, 0.f, 1.f, 0.01f, -0.02f, 0.f, 1.f});
+    probe.BindTexture("shiftTex", 0, field.id());
+    probe.SetVec2("along", 0.f, 1.f);
+    probe.SetInt("reach", 3);
+    probe.SetFloat("rise", 0.001f);
+    probe.SetFloat("aspYX", aspYX);
+    probe.SetFloat("last", 1.f);
+    const std::vector<float> px = probe.Run();
+    EXPECT_NEAR(px[0], 0.01f * aspYX, 1e-7f);
+    EXPECT_NEAR(px[1], -0.02f, 1e-7f);
 }
 
 TEST_F(AssembledTextTest, BlitCopiesItsSourceUnchanged) {

@@ -32,7 +32,7 @@ struct FieldTextures {
     GLuint maskRaw = 0;  // this frame's extraction, before blurs and smoothing (kMaskFS)
     GLuint motion = 0;   // motion field (motion feature)
     GLuint physics = 0;  // (body velocity, spring displacement)
-    GLuint inertia = 0;  // low-passed displacement (generic inertia on a big output)
+    GLuint inertia = 0;  // the shift the wrapper applies (generic inertia)
     GLuint reveal = 0;   // reveal history, while a valid side exists
 };
 
