@@ -1893,7 +1893,7 @@ TEST_F(ZyliLive, EveryWayOfEndingFinishesTheTakeAndTheWindowShot) {
              live + " >out.txt 2>&1 & pid=$!; until ls .rec.mkv.partial* >/dev/null 2>&1; do sleep 0.05; done; " +
                  stop + "wait $pid; echo \"exit $?\""},
             folder_.path(), {"DISPLAY=" + display_.name(), "WAYLAND_DISPLAY="});
-        EXPECT_EQ(r.out, "exit 0\n") << ReadBytes(Path("out.txt"));
+        EXPECT_EQ(r.out, *signal ? "exit 130\n" : "exit 0\n") << "as zyli-render says it\n" << ReadBytes(Path("out.txt"));
         EXPECT_EQ(FilesBelow(folder_.path()),
                   (std::vector<std::string>{"keys.txt", "out.txt", "rec.mkv", "ws.png"}));
         EXPECT_EQ(LoadPicture(Path("ws.png")).width, 1280) << "the whole window";
@@ -2094,7 +2094,8 @@ TEST_F(ZyliLive, PanelUsesTheWindowsHeightAfterAnyResize) {
 TEST_F(ZyliLive, HelpAndVersion) {
     const ProcessResult help = LiveOk({"--help"});
     for (const char* said : {"zyli-live-still-TIME-N.png in the current folder", "Tab or H hides", "save writes",
-                             "load reads", "zyli-render --preset FILE", "--version", "--max-fps RATE", "--print-panel"})
+                             "load reads", "zyli-render --preset FILE", "--version", "--max-fps RATE", "--print-panel",
+                             "a\n                        clip's own rate, else 30", "Exit status", "  130 interrupted"})
         EXPECT_NE(help.out.find(said), std::string::npos) << said << " in\n" << help.out;
     const ProcessResult version = LiveOk({"--version"});
     EXPECT_TRUE(std::regex_match(version.out, std::regex("zyli-live [0-9]+\\.[0-9]+(\\.[0-9]+)?\n"))) << version.out;

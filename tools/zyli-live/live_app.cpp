@@ -157,7 +157,9 @@ int LiveApp::Run(const volatile std::sig_atomic_t* interrupted) {
         if (framePeriod.count() > 0)
             std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(framePeriod));
     }
-    return Finish();
+    // A signal ends the show as Esc does, the take finished, and says so as zyli-render does.
+    const int status = Finish();
+    return status == tools::kExitOk && *interrupted ? tools::kExitInterrupted : status;
 }
 
 // The whole window as its last frame showed it, once, however the run ends.

@@ -46,7 +46,8 @@ std::string LiveHelpText() {
            "  --plugin PATH         FFGL library (default: Zyli_LEDFrame.so beside\n"
            "                        zyli-live)\n"
            "  --size WxH            output size (default: the input's)\n"
-           "  --fps RATE            frame rate of the clock, 0.001 to 1000 (default 30)\n"
+           "  --fps RATE            frame rate of the clock, 0.001 to 1000 (default: a\n"
+           "                        clip's own rate, else 30)\n"
            "  --max-megapixels MP   refuse a larger picture or video frame before\n"
            "                        decoding it (default 128)\n"
            "  --set NAME=VALUE      set a parameter, as zyli-render takes it\n"
@@ -81,7 +82,16 @@ std::string LiveHelpText() {
            "to it as NAME=VALUE lines (never over the input or the script; over another\n"
            "file only when saved twice), load reads one back. zyli-render --preset FILE\n"
            "renders the same look.\n\n"
-           "With FX_PASS_TIMES=1 in the environment the panel graphs the plug-in's pass times.\n";
+           "With FX_PASS_TIMES=1 in the environment the panel graphs the plug-in's pass times.\n\n"
+           "Exit status (as zyli-render's):\n"
+           "  0  done (--frames ran out, Esc, or the window closed)\n"
+           "  2  bad command line, unknown parameter or value outside its range, bad script\n"
+           "  3  input missing, unreadable or not decodable\n"
+           "  4  the library is not an FFGL 2.x plug-in, or one of its calls failed\n"
+           "  5  no display, or no OpenGL 4.1 context on it\n"
+           "  6  a --screenshot or --window-shot cannot be written\n"
+           "  130 interrupted (Ctrl-C, SIGTERM, or the terminal closed); a recording is\n"
+           "     finished and kept all the same\n";
 }
 
 bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, std::string* error) {
