@@ -1185,6 +1185,35 @@ const Rgba kRed{230, 30, 30, 255};
 const Rgba kBlue{30, 30, 230, 255};
 const Rgba kGreen{30, 200, 30, 255};
 
+// At a rate of its own a run's frame n shows what the clip shows at
+// start + n / rate: the last picture begun by then (a 30 frames/s counter,
+// its red the picture's number; Matroska rounds the times to milliseconds).
+TEST_F(ZyliRenderClips, ResampledFramesShowThePictureBegunByTheirTime) {
+    Ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=32x18:r=30:d=2,format=rgb24,geq=r='mod(N,256)':g=0:b=0", "-c:v",
+            "ffv1", "count.mkv"});
+    struct Case {
+        const char* fps;
+        const char* start;
+    } cases[] = {{"12", "0"}, {"25", "0"}, {"75", "0"}, {"30", "0"}, {"12", "0.5"}};
+    int run = 0;
+    for (const Case& c : cases) {
+        const std::string folder = "out" + std::to_string(run++);
+        const std::vector<std::string> args = {"-i", "count.mkv", "-o", folder + "/f_%d.png", "--fps", c.fps,
+                                               "--start", c.start, "--frames", "8", "--set", "Mix=0"};
+        SCOPED_TRACE(Describe(args, ProcessResult()));
+        RunOk(args);
+        const std::vector<host::Image> written = Written(folder);
+        ASSERT_EQ(written.size(), 8u);
+        std::vector<int> shown, expected;
+        for (int n = 0; n < 8; ++n) {
+            shown.push_back(PixelAt(written[size_t(n)], 16, 9)[0]);
+            // In whole thirtieths: no rounding of the test's own.
+            expected.push_back(int(std::round(std::stod(c.start) * 30)) + n * 30 * 100 / int(std::stod(c.fps) * 100));
+        }
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 // Timestamps that start late count from the first frame; a start at or past
 // the last frame shows the last picture, as a render past the end does.
 TEST_F(ZyliRenderClips, VideoTimeCountsFromItsFirstFrame) {

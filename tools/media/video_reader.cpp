@@ -16,10 +16,14 @@ bool VideoReader::Open(const std::string& path, const VideoInfo& info, int width
     topDown_.resize(size_t(width) * size_t(height) * 4);
     char startText[32];
     std::snprintf(startText, sizeof startText, "%.6f", start);
-    // fps= makes the frame times regular; scale= guards the size against
-    // rotation and odd sample aspect ratios.
-    const std::string filters =
-        "fps=" + rate.text() + ",scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=bicubic";
+    // fps= makes the frame times regular: frame n shows what the clip shows
+    // at its n / rate seconds, the last picture begun by then (round=up). A
+    // container's timestamps are rounded (Matroska's to milliseconds), so
+    // every picture after the first counts as a millisecond early: one that
+    // begins exactly on a frame's time is not taken for a later one. scale=
+    // guards the size against rotation and odd sample aspect ratios.
+    const std::string filters = "setpts='if(eq(N,0),PTS,PTS-0.001/TB)',fps=" + rate.text() + ":round=up,scale=" +
+                                std::to_string(width) + ":" + std::to_string(height) + ":flags=bicubic";
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error"};
     // -ss counts from the file's first timestamp, so time starts at the first frame.
     if (from == From::kLastSecond) argv.insert(argv.end(), {"-sseof", "-1"});
