@@ -930,6 +930,7 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {{"-i", "still.avif"}, {}, 3, {"'still.avif' is a AVIF picture"}},
         {{"-i", "shots/take_%03d.png"}, {}, 3, {"no file matches 'shots/take_%03d.png'"}},
         {{"--set", "Frme=0.2"}, {}, 2, {"unknown parameter 'Frme'", "closest: Frame"}},
+        {{"--set", "11=1"}, {}, 2, {"unknown parameter '11': parameters are set by name; #11 in --list is Studio_3D"}},
         {{"--set", "Frame=0.5"}, {}, 2, {"Frame=0.5 is outside its range 0.03 .. 0.3"}},
         {{"--set", "Material=Plasma"}, {}, 2, {"no option 'Plasma'", "Sparks", "Digital"}},
         {{"--set", "Glow=bright"}, {}, 2, {"Glow takes a number in 0 .. 1"}},

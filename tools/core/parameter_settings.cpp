@@ -102,6 +102,14 @@ bool ResolveSetting(const std::vector<ParameterInfo>& table, const std::string& 
         std::string closest;
         for (const std::string& n : ClosestNames(table, name)) closest += (closest.empty() ? "" : ", ") + n;
         *error = "unknown parameter " + Quoted(name);
+        // The number in --list's # column is no name: say which name it is.
+        const bool number = !name.empty() && name.size() < 10 && name.find_first_not_of("0123456789") == std::string::npos;
+        const uint32_t index = number ? uint32_t(std::stoul(name)) : 0;
+        const auto listed = std::find_if(table.begin(), table.end(), [&](const ParameterInfo& q) { return q.index == index; });
+        if (number && listed != table.end()) {
+            *error += ": parameters are set by name; #" + name + " in --list is " + listed->name;
+            return false;
+        }
         if (!closest.empty()) *error += "; closest: " + closest;
         *error += " (zyli-render --list shows them all)";
         return false;
