@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace tools {
 namespace {
@@ -104,33 +106,44 @@ void DrawSampleFrame(double time, host::Image* straight) {
     const int px0 = std::max(0, int(std::floor(x0 / unit))), px1 = std::min(width - 1, int(std::ceil(x1 / unit)));
     const int py0 = std::max(0, int(std::floor(y0 / unit))), py1 = std::min(height - 1, int(std::ceil(y1 / unit)));
 
-    for (int py = py0; py <= py1; ++py) {
-        for (int px = px0; px <= px1; ++px) {
-            const Vec2 q{(px + 0.5) * unit, (py + 0.5) * unit};
-            double nearest = 1e9, along = 0;
-            const Part* part = nullptr;
-            for (int i = 0; i < count; ++i) {
-                double t = 0;
-                const double d = CapsuleDistance(parts[i], q, &t);
-                if (d < nearest) {
-                    nearest = d;
-                    along = t;
-                    part = &parts[i];
+    // Rows in bands, one thread a band: every pixel depends on the pose
+    // alone, so the picture is the same however it is split.
+    const auto drawRows = [&](int first, int last) {
+        for (int py = first; py <= last; ++py) {
+            for (int px = px0; px <= px1; ++px) {
+                const Vec2 q{(px + 0.5) * unit, (py + 0.5) * unit};
+                double nearest = 1e9, along = 0;
+                const Part* part = nullptr;
+                for (int i = 0; i < count; ++i) {
+                    double t = 0;
+                    const double d = CapsuleDistance(parts[i], q, &t);
+                    if (d < nearest) {
+                        nearest = d;
+                        along = t;
+                        part = &parts[i];
+                    }
                 }
+                const double coverage = std::clamp(0.5 - nearest / soft, 0.0, 1.0);
+                if (coverage <= 0.0 || !part) continue;
+                uint8_t* out = straight->Pixel(px, py);
+                // Shade along the part, plus a rim darkening towards its edge.
+                const double rim = std::clamp(1.0 + nearest / part->radius, 0.0, 1.0);
+                const double light = 1.0 - 0.35 * rim * rim;
+                for (int c = 0; c < 3; ++c) {
+                    const double v = part->top[c] + (part->bottom[c] - part->top[c]) * along;
+                    out[c] = uint8_t(std::clamp(v * light, 0.0, 1.0) * 255.0 + 0.5);
+                }
+                out[3] = uint8_t(coverage * coverage * (3.0 - 2.0 * coverage) * 255.0 + 0.5);
             }
-            const double coverage = std::clamp(0.5 - nearest / soft, 0.0, 1.0);
-            if (coverage <= 0.0 || !part) continue;
-            uint8_t* out = straight->Pixel(px, py);
-            // Shade along the part, plus a rim darkening towards its edge.
-            const double rim = std::clamp(1.0 + nearest / part->radius, 0.0, 1.0);
-            const double light = 1.0 - 0.35 * rim * rim;
-            for (int c = 0; c < 3; ++c) {
-                const double v = part->top[c] + (part->bottom[c] - part->top[c]) * along;
-                out[c] = uint8_t(std::clamp(v * light, 0.0, 1.0) * 255.0 + 0.5);
-            }
-            out[3] = uint8_t(coverage * coverage * (3.0 - 2.0 * coverage) * 255.0 + 0.5);
         }
-    }
+    };
+    const int rows = py1 - py0 + 1;
+    // Small pictures are not worth a thread.
+    const int bands = rows * (px1 - px0 + 1) < 65536 ? 1 : std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    std::vector<std::thread> helpers;
+    for (int b = 1; b < bands; ++b) helpers.emplace_back(drawRows, py0 + rows * b / bands, py0 + rows * (b + 1) / bands - 1);
+    drawRows(py0, py0 + rows / bands - 1);
+    for (std::thread& t : helpers) t.join();
 }
 
 }  // namespace tools

@@ -13,7 +13,7 @@ bool VideoReader::Open(const std::string& path, const VideoInfo& info, int width
     width_ = width;
     height_ = height;
     ended_ = false;
-    topDown_.resize(size_t(width) * size_t(height) * 4);
+    for (std::vector<uint8_t>& frame : frames_) frame.resize(size_t(width) * size_t(height) * 4);
     char startText[32];
     std::snprintf(startText, sizeof startText, "%.6f", start);
     // fps= makes the frame times regular: frame n shows what the clip shows
@@ -34,32 +34,76 @@ bool VideoReader::Open(const std::string& path, const VideoInfo& info, int width
     argv.insert(argv.end(), {"-i", FileUrl(path), "-map", "0:V:0", "-vf", filters, "-f", "rawvideo",
                              "-pix_fmt", "rgba", "pipe:1"});
     ffmpeg_ = ChildProcess::Start(argv, ChildProcess::kStdout, error);
-    return ffmpeg_ != nullptr;
+    if (!ffmpeg_) return false;
+    ready_ = first_ = 0;
+    outputEnded_ = closing_ = false;
+    pump_ = std::thread(&VideoReader::Pump, this);
+    return true;
+}
+
+void VideoReader::Pump() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        changed_.wait(hold, [&] { return ready_ < 2 || closing_; });
+        if (closing_) return;
+        std::vector<uint8_t>& frame = frames_[(first_ + ready_) % 2];  // not the caller's: free
+        hold.unlock();
+        const size_t got = ffmpeg_->Read(frame.data(), frame.size());
+        hold.lock();
+        if (got < frame.size()) {
+            outputEnded_ = true;
+            changed_.notify_all();
+            return;
+        }
+        ++ready_;
+        changed_.notify_all();
+    }
 }
 
 bool VideoReader::Next(host::Image* straight, std::string* error) {
     error->clear();
     if (ended_ || !ffmpeg_) return false;
-    const size_t got = ffmpeg_->Read(topDown_.data(), topDown_.size());
-    if (got < topDown_.size()) {
-        ended_ = true;
-        ffmpeg_->CloseStdout();
-        const int status = ffmpeg_->Wait();
-        if (status != 0) {
-            const std::string why = ffmpeg_->ErrorText();
-            *error = "cannot decode '" + path_ + "': " + (why.empty() ? "ffmpeg failed" : why);
+    int taken = 0;
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return ready_ > 0 || outputEnded_; });
+        if (ready_ == 0) {
+            hold.unlock();
+            pump_.join();
+            ended_ = true;
+            ffmpeg_->CloseStdout();
+            const int status = ffmpeg_->Wait();
+            if (status != 0) {
+                const std::string why = ffmpeg_->ErrorText();
+                *error = "cannot decode '" + path_ + "': " + (why.empty() ? "ffmpeg failed" : why);
+            }
+            return false;
         }
-        return false;
+        taken = first_;
     }
+    // Still counted as ready while it is copied, so the thread leaves it alone.
     if (straight->width != width_ || straight->height != height_) *straight = host::Image(width_, height_);
-    FlipRows(topDown_.data(), straight->rgba.data(), width_, height_);
+    FlipRows(frames_[taken].data(), straight->rgba.data(), width_, height_);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        first_ ^= 1;
+        --ready_;
+    }
+    changed_.notify_all();
     return true;
 }
 
 void VideoReader::Close() {
     if (!ffmpeg_) return;
-    ffmpeg_->CloseStdout();  // ffmpeg stops on the broken pipe
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    // Ended first, so a read the thread is waiting in returns and it can be joined.
     ffmpeg_->Terminate();
+    if (pump_.joinable()) pump_.join();
+    ffmpeg_->CloseStdout();
     ffmpeg_->Wait();
     ffmpeg_.reset();
 }

@@ -7,14 +7,25 @@
 #include "tools/media/video_probe.h"
 #include "tools/core/play_settings.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tools {
 
+// Frames are read from ffmpeg by a thread of the reader's own, up to two ahead
+// of the caller: the clip decodes while the caller draws (a pipe holds far
+// less than a frame, so ffmpeg would otherwise wait for each read).
 class VideoReader {
 public:
+    VideoReader() = default;
+    ~VideoReader() { Close(); }
+    VideoReader(const VideoReader&) = delete;
+    VideoReader& operator=(const VideoReader&) = delete;
+
     // Where decoding begins: `start` seconds after the first frame, or the
     // video's last second (to find its last picture).
     enum class From { kStart, kLastSecond };
@@ -31,11 +42,22 @@ public:
     void Close();
 
 private:
+    void Pump();  // the thread: whole frames from ffmpeg until its output ends
+
     std::unique_ptr<ChildProcess> ffmpeg_;
     std::string path_;
-    std::vector<uint8_t> topDown_;
     int width_ = 0, height_ = 0;
     bool ended_ = false;
+
+    // Two frames, top-down: the thread fills one while the caller takes the other.
+    std::vector<uint8_t> frames_[2];
+    std::thread pump_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int ready_ = 0;        // frames read whole, not yet taken
+    int first_ = 0;        // the oldest of them
+    bool outputEnded_ = false;  // ffmpeg's output ended (a short read)
+    bool closing_ = false;
 };
 
 }  // namespace tools

@@ -23,7 +23,7 @@ bool VideoFormatKeepsAlpha(VideoFormat format) { return format == VideoFormat::k
 
 bool VideoWriter::Open(const std::string& path, VideoFormat format, int width, int height, const FrameRate& rate,
                        std::string* error) {
-    topDown_.resize(size_t(width) * size_t(height) * 4);
+    for (std::vector<uint8_t>& frame : frames_) frame.resize(size_t(width) * size_t(height) * 4);
     width_ = width, height_ = height;
     // -xerror: without it ffmpeg exits 0 when a full disk fails its last
     // writes ("Error writing trailer"), leaving a cut file.
@@ -51,7 +51,50 @@ bool VideoWriter::Open(const std::string& path, VideoFormat format, int width, i
     }
     argv.push_back(FileUrl(path));
     ffmpeg_ = ChildProcess::Start(argv, ChildProcess::kStdin, error);
-    return ffmpeg_ != nullptr;
+    if (!ffmpeg_) return false;
+    queued_ = first_ = 0;
+    closing_ = failed_ = false;
+    pump_ = std::thread(&VideoWriter::Pump, this);
+    return true;
+}
+
+void VideoWriter::Pump() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        changed_.wait(hold, [&] { return queued_ > 0 || closing_; });
+        if (queued_ == 0) return;  // closing, everything piped
+        const std::vector<uint8_t>& frame = frames_[first_];
+        hold.unlock();
+        const bool written = ffmpeg_->Write(frame.data(), frame.size());
+        hold.lock();
+        if (!written) {
+            failed_ = true;
+            queued_ = 0;
+            changed_.notify_all();
+            return;
+        }
+        first_ ^= 1;
+        --queued_;
+        changed_.notify_all();
+    }
+}
+
+void VideoWriter::StopPump() {
+    if (!pump_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    pump_.join();
+}
+
+bool VideoWriter::EncoderStopped(std::string* error) {
+    StopPump();
+    ffmpeg_->CloseStdin();
+    ffmpeg_->Wait();
+    *error = EncoderError("stopped taking frames");
+    return false;
 }
 
 bool VideoWriter::Write(const host::Image& straight, std::string* error) {
@@ -62,15 +105,29 @@ bool VideoWriter::Write(const host::Image& straight, std::string* error) {
                  " in a video of " + std::to_string(width_) + "x" + std::to_string(height_);
         return false;
     }
-    FlipRows(straight.rgba.data(), topDown_.data(), straight.width, straight.height);
-    if (ffmpeg_->Write(topDown_.data(), topDown_.size())) return true;
-    ffmpeg_->CloseStdin();
-    ffmpeg_->Wait();
-    *error = EncoderError("stopped taking frames");
-    return false;
+    int free = 0;
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return queued_ < 2 || failed_; });
+        if (failed_) {
+            hold.unlock();
+            return EncoderStopped(error);
+        }
+        free = (first_ + queued_) % 2;
+    }
+    // The thread touches only queued frames: this one is the caller's until handed over.
+    FlipRows(straight.rgba.data(), frames_[free].data(), straight.width, straight.height);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        ++queued_;
+    }
+    changed_.notify_all();
+    return true;
 }
 
 bool VideoWriter::Finish(std::string* error) {
+    StopPump();
+    if (failed_) return EncoderStopped(error);
     ffmpeg_->CloseStdin();
     if (ffmpeg_->Wait() == 0) return true;
     *error = EncoderError("failed");
@@ -79,8 +136,10 @@ bool VideoWriter::Finish(std::string* error) {
 
 void VideoWriter::Abandon() {
     if (!ffmpeg_) return;
-    ffmpeg_->CloseStdin();
+    // Ended first, so a write the thread is waiting in fails and it can be joined.
     ffmpeg_->Terminate();
+    StopPump();
+    ffmpeg_->CloseStdin();
     ffmpeg_->Wait();
     ffmpeg_.reset();
 }
