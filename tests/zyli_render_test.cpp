@@ -1097,6 +1097,21 @@ TEST_F(ZyliRender, FailedOrInterruptedRunsLeaveNoFileBehind) {
         EXPECT_EQ(FilesBelow(folder_.path()), before);
     }
 
+    // What a run killed outright (kill -9) left goes with the next run of the
+    // same output; a running one's stays.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = ".out.png.partial-" + std::to_string(gone);
+    const std::string live = ".out.png.partial-" + std::to_string(getpid());
+    WriteText(Path(stale), "cut");
+    WriteText(Path(live), "being written");
+    RunOk({"-i", "in/shot_%03d.png", "-o", "out.png", "--frames", "1"});
+    EXPECT_EQ(access(Path(stale).c_str(), F_OK), -1) << stale << " stayed";
+    EXPECT_EQ(ReadBytes(Path(live)), "being written");
+    for (const std::string& f : {stale, live, std::string("out.png")}) std::remove(Path(f).c_str());
+
     // Stopped once the output is being written: Ctrl-C, or the terminal closed.
     for (const auto& stop : {std::make_pair(SIGINT, "long.mkv"), std::make_pair(SIGHUP, "new/deeper/long.mkv")}) {
         SCOPED_TRACE(stop.second);

@@ -1,6 +1,8 @@
 #include "tools/media/pending_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,29 @@
 #include <cstring>
 
 namespace tools {
+namespace {
+
+// Hidden temporaries of `stem` ("NAME.partial-") in `folder` left by runs that
+// were killed outright (kill -9, a crash, power lost): their process is gone.
+// A live run's, this machine's or not, is left alone.
+void RemoveStalePartials(const std::string& folder, const std::string& stem) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, stem.size(), stem) != 0 || name.size() == stem.size() || name.size() > stem.size() + 10)
+            continue;
+        const std::string digits = name.substr(stem.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long pid = std::stol(digits);
+        if (pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH) stale.push_back(folder + name);
+    }
+    closedir(dir);
+    for (const std::string& path : stale) unlink(path.c_str());
+}
+
+}  // namespace
 
 PendingFile::PendingFile(PendingFile&& other) noexcept { *this = std::move(other); }
 
@@ -69,6 +94,7 @@ bool PendingFile::Reserve(const std::string& finalPath, std::string* error) {
     const long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
     const size_t room = size_t(longest > 0 ? longest : 255) - 1 - mark.size();
     const std::string temporary = folder + "." + name.substr(0, room) + mark;
+    RemoveStalePartials(folder, "." + name.substr(0, room) + ".partial-");
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         *error = "cannot write '" + finalPath + "': " + std::strerror(errno);
