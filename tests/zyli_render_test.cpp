@@ -336,7 +336,10 @@ protected:
         const bool quiet = std::find(args.begin(), args.end(), "-q") != args.end() ||
                            std::find(args.begin(), args.end(), "--quiet") != args.end();
         if (quiet) EXPECT_EQ(r.err, "") << Describe(args, r);
-        else EXPECT_TRUE(std::regex_match(r.err, std::regex("zyli-render: wrote '[^\n]*\n"))) << Describe(args, r);
+        // A sequence with numbers missing (as the one below) is said to have them.
+        else EXPECT_TRUE(std::regex_match(r.err, std::regex("(zyli-render: warning: '[^\n]*' has no picture number[^\n]*\n)?"
+                                                            "zyli-render: wrote '[^\n]*\n")))
+            << Describe(args, r);
         return r.err;
     }
 
@@ -668,6 +671,25 @@ TEST_F(ZyliRender, SequenceInputPlaysInNumberOrderAtTheFrameRate) {
     RunOk({"-i", sequence, "-o", "late/f_%02d.png", "--fps", "1000", "--start", "1e9", "--set", "Mix=0"});
     ASSERT_EQ(FilesBelow(folder_.path(), "late/"), std::vector<std::string>{"late/f_01.png"});
     ExpectNear(PixelAt(LoadPicture(Path("late/f_01.png")), 16, 9), kSequence[2], RoundTripTolerance(192, 1), "picture");
+
+    // Numbers missing: the pictures there play one after another, with a
+    // warning that names the first gap; none for a whole sequence.
+    struct Gaps {
+        std::vector<int> numbers;
+        const char* warned;
+    } gaps[] = {
+        {{1, 2, 3}, ""},
+        {{1, 3, 4}, "'gaps/g_%02d.png' has no picture number 2 (1 missing): the pictures it has play one after another"},
+        {{1, 5, 6, 9}, "'gaps/g_%02d.png' has no picture numbers 2 to 4 and 1 more gaps (5 missing)"},
+    };
+    for (const Gaps& g : gaps) {
+        for (const std::string& f : FilesBelow(folder_.path(), "gaps/")) std::remove(Path(f).c_str());
+        mkdir(Path("gaps").c_str(), 0777);
+        for (int n : g.numbers) SavePicture(Path("gaps/g_0" + std::to_string(n) + ".png"), Solid(8, 8, kOpaqueBlue));
+        const std::string said = RunOk({"-i", "gaps/g_%02d.png", "-o", "gaps.mkv", "--fps", "10"});
+        if (*g.warned) EXPECT_NE(said.find(std::string("zyli-render: warning: ") + g.warned), std::string::npos) << said;
+        else EXPECT_EQ(said.find("warning"), std::string::npos) << said;
+    }
 }
 
 // Each video kind written from the sequence, checked with ffprobe, then read

@@ -68,11 +68,14 @@ class SequenceSource : public InputSource {
 public:
     bool Open(const std::string& pattern, const FrameRate& rate, uint64_t maxPixels, std::string* error) {
         SequencePattern parsed;
-        if (!ParseSequencePattern(pattern, &parsed, error) || !FindSequenceFiles(parsed, &files_, error)) return false;
+        std::vector<long> numbers;
+        if (!ParseSequencePattern(pattern, &parsed, error) || !FindSequenceFiles(parsed, &files_, error, &numbers))
+            return false;
         if (files_.empty()) {
             *error = "no file matches '" + pattern + "'";
             return false;
         }
+        NoteGaps(pattern, numbers);
         host::Image first;
         if (!ReadPicture(files_[0], maxPixels, &first, error)) return false;
         width_ = first.width;
@@ -85,6 +88,7 @@ public:
     int FramesFrom(double start, const FrameRate& rate) const override {
         return std::max(1, int(files_.size()) - FramesIn(start, rate));
     }
+    std::string OpenWarning() const override { return gaps_; }
     bool Read(int, double time, host::Image* premultiplied, std::string* error) override {
         // Picture k shows from time k / fps; past the end the last one holds.
         // Clamped as a double first: a time far past the end is no long.
@@ -106,6 +110,25 @@ public:
     }
 
 private:
+    // Numbers missing between the first and the last picture close up: said once.
+    void NoteGaps(const std::string& pattern, const std::vector<long>& numbers) {
+        std::string first;
+        int gaps = 0;
+        long missing = 0;
+        for (size_t i = 1; i < numbers.size(); ++i) {
+            if (numbers[i] <= numbers[i - 1] + 1) continue;
+            if (gaps++ == 0)
+                first = numbers[i] - numbers[i - 1] == 2
+                            ? "number " + std::to_string(numbers[i - 1] + 1)
+                            : "numbers " + std::to_string(numbers[i - 1] + 1) + " to " + std::to_string(numbers[i] - 1);
+            missing += numbers[i] - numbers[i - 1] - 1;
+        }
+        if (gaps == 0) return;
+        gaps_ = "'" + pattern + "' has no picture " + first + (gaps > 1 ? " and " + std::to_string(gaps - 1) + " more gaps" : "") +
+                " (" + std::to_string(missing) + " missing): the pictures it has play one after another";
+    }
+
+    std::string gaps_;
     std::vector<std::string> files_;
     FrameRate rate_;
     uint64_t maxPixels_ = 0;

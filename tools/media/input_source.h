@@ -36,6 +36,9 @@ public:
     virtual bool ended() const { return false; }
     // After the end: what a person should know about the input, or empty.
     virtual std::string EndWarning() const { return std::string(); }
+    // What a person should know about the input as opened (a sequence with
+    // numbers missing), or empty.
+    virtual std::string OpenWarning() const { return std::string(); }
 
     const std::string& description() const { return description_; }
 

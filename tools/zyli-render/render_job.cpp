@@ -356,6 +356,7 @@ private:
             return Failed(tools::kExitOutput, error_);
         }
         RunReport report;
+        if (input_ && !input_->OpenWarning().empty()) report.warnings.push_back(input_->OpenWarning());
         const std::string inputWarning = input_ ? input_->EndWarning() : std::string();
         if (!inputWarning.empty())
             report.warnings.push_back(inputWarning + (plan_.untilInputEnds ? "; rendered those" : "; its last picture holds"));
