@@ -1308,6 +1308,13 @@ TEST_F(ZyliRenderClips, CutVideoGivesItsDecodableFramesWithAWarning) {
         << r.err;
     EXPECT_NE(r.err.find("wrote 'cut/f_%02d.png': " + std::to_string(decodable) + " frames"), std::string::npos)
         << r.err;
+
+    // Started past its last decodable frame (where its index says it goes
+    // on): the last picture that decodes, as a start past the end shows.
+    RunOk({"-i", "cut.mp4", "-o", "late.png", "--start", "2.5", "--set", "Mix=0"});
+    char last[32];
+    std::snprintf(last, sizeof last, "cut/f_%02d.png", decodable);
+    EXPECT_EQ(ReadBytes(Path("late.png")), ReadBytes(Path(last))) << "as " << last;
 }
 
 // What a viewer shows is what the effect gets: EXIF orientation of a photo,

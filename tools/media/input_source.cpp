@@ -193,12 +193,19 @@ private:
     // A start past the last frame shows the last picture, as a render past
     // the end does.
     bool ReadLastPicture(std::string* error) {
-        VideoReader tail;
+        // The last second as the file says it is; a file cut short (its index
+        // promising more than it holds) has nothing there, so then the whole
+        // of it, keeping the last picture that decodes.
         bool found = false;
-        if (tail.Open(path_, info_, width_, height_, rate_, VideoReader::From::kLastSecond, 0, error))
-            while (tail.Next(&current_, error)) found = true;
-        tail.Close();
-        if (!error->empty()) return false;
+        for (const VideoReader::From from : {VideoReader::From::kLastSecond, VideoReader::From::kStart}) {
+            VideoReader tail;
+            if (tail.Open(path_, info_, width_, height_, rate_, from, 0, error))
+                while (tail.Next(&current_, error)) found = true;
+            tail.Close();
+            if (found || !error->empty()) break;
+        }
+        if (!error->empty() && !found) return false;
+        error->clear();
         if (!found) {
             *error = description_ + " has no frame to show";
             return false;
