@@ -1223,6 +1223,33 @@ const Rgba kRed{230, 30, 30, 255};
 const Rgba kBlue{30, 30, 230, 255};
 const Rgba kGreen{30, 200, 30, 255};
 
+// What a clip holds that the output does not keep as it is is said: its
+// sound (never written), its interlaced fields (made whole frames).
+TEST_F(ZyliRenderClips, SoundAndInterlacingAreSaid) {
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x36:r=25:d=0.4", "-f", "lavfi", "-i", "sine=d=0.4", "-c:v", "ffv1",
+            "-c:a", "flac", "sound.mkv"});
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x36:r=25:d=0.4", "-vf", "interlace", "-flags", "+ilme+ildct", "-c:v",
+            "mpeg2video", "-b:v", "2M", "fields.mpg"});
+    Ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x36:r=25:d=0.4", "-c:v", "ffv1", "plain.mkv"});
+    struct Case {
+        const char* input;
+        const char* said;  // empty: nothing
+    } cases[] = {
+        {"sound.mkv", "zyli-render: warning: 'sound.mkv' has sound, which is not written: the output is picture only\n"},
+        {"fields.mpg", "zyli-render: warning: 'fields.mpg' is interlaced: its frames are deinterlaced (bwdif) as they "
+                       "are read\n"},
+        {"plain.mkv", ""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> args = {"-i", c.input, "-o", "out.mkv", "--frames", "3"};
+        const ProcessResult r = Run(args);
+        SCOPED_TRACE(Describe(args, r));
+        ASSERT_EQ(r.exitCode, 0);
+        if (*c.said) EXPECT_NE(r.err.find(c.said), std::string::npos);
+        else EXPECT_EQ(r.err.find("warning"), std::string::npos);
+    }
+}
+
 // At a rate of its own a run's frame n shows what the clip shows at
 // start + n / rate: the last picture begun by then (a 30 frames/s counter,
 // its red the picture's number; Matroska rounds the times to milliseconds).

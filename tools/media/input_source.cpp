@@ -163,6 +163,14 @@ public:
     }
     bool Skip(std::string* error) override { return Decode(error); }
     bool decodesToItsEnd() const override { return true; }
+    std::string OpenWarning() const override {
+        std::string notes;
+        if (info_.hasSound) notes = description_ + " has sound, which is not written: the output is picture only";
+        if (info_.interlaced)
+            notes += (notes.empty() ? description_ + " is" : "; it is also") +
+                     std::string(" interlaced: its frames are deinterlaced (bwdif) as they are read");
+        return notes;
+    }
     bool ended() const override { return ended_; }
     std::string EndWarning() const override {
         const int promised = FramesFrom(start_, rate_);

@@ -41,6 +41,20 @@ std::string NotOwnStreams(const std::string& path, const std::string& container)
            ", not a video holding its own frames: playlists and lists of other files are not read, whatever the name";
 }
 
+// Whether the file has a sound stream, asked under the same limits as the probe.
+bool HasSound(const std::string& path) {
+    std::vector<std::string> argv = OwnFileOnly();
+    argv.insert(argv.begin(), {"ffprobe", "-v", "error"});
+    argv.insert(argv.end(), {"-select_streams", "a", "-show_entries", "stream=index", "-of", "csv=p=0", FileUrl(path)});
+    std::string error;
+    std::unique_ptr<ChildProcess> probe = ChildProcess::Start(argv, ChildProcess::kStdout, &error);
+    if (!probe) return false;
+    char buffer[256];
+    const size_t got = probe->Read(buffer, sizeof buffer);
+    probe->CloseStdout();
+    return probe->Wait() == 0 && got > 0;
+}
+
 std::string Unquoted(std::string value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     return value;
@@ -61,7 +75,7 @@ bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error) {
     argv.insert(argv.begin(), {"ffprobe", "-v", "error"});
     argv.insert(argv.end(), {
         "-select_streams", "V:0", "-show_entries",
-        "stream=codec_name,width,height,sample_aspect_ratio,r_frame_rate,avg_frame_rate,nb_frames,duration,"
+        "stream=codec_name,width,height,sample_aspect_ratio,r_frame_rate,avg_frame_rate,nb_frames,duration,field_order,"
         "start_time:stream_side_data=rotation:stream_tags=rotate,alpha_mode:format=format_name,duration,start_time",
         "-of", "flat", FileUrl(path)});
     std::unique_ptr<ChildProcess> probe = ChildProcess::Start(argv, ChildProcess::kStdout, error);
@@ -140,6 +154,9 @@ bool ProbeVideo(const std::string& path, VideoInfo* info, std::string* error) {
         *error = "cannot read '" + path + "' as a video: its picture size is unknown";
         return false;
     }
+    const std::string fields = values["field_order"];
+    info->interlaced = fields == "tt" || fields == "bb" || fields == "tb" || fields == "bt";
+    info->hasSound = HasSound(path);
     return true;
 }
 

@@ -19,6 +19,8 @@ struct VideoInfo {
     long frames = 0;      // 0 when the file does not say
     std::string decoder;  // empty: ffmpeg's choice
     std::string demuxer;  // the container, as ffmpeg's -f names it
+    bool interlaced = false;  // its frames are two fields each (deinterlaced on reading)
+    bool hasSound = false;    // it has a sound stream (which no output carries)
 };
 
 // Display width of `width` stored pixels of aspect "num:den" (ffprobe's

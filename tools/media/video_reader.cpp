@@ -22,7 +22,10 @@ bool VideoReader::Open(const std::string& path, const VideoInfo& info, int width
     // every picture after the first counts as a millisecond early: one that
     // begins exactly on a frame's time is not taken for a later one. scale=
     // guards the size against rotation and odd sample aspect ratios.
-    const std::string filters = "setpts='if(eq(N,0),PTS,PTS-0.001/TB)',fps=" + rate.text() + ":round=up,scale=" +
+    // An interlaced clip is made whole frames first (bwdif, on the frames
+    // marked interlaced only), else its moving edges comb.
+    const std::string filters = std::string(info.interlaced ? "bwdif=mode=send_frame:deint=interlaced," : "") +
+                                "setpts='if(eq(N,0),PTS,PTS-0.001/TB)',fps=" + rate.text() + ":round=up,scale=" +
                                 std::to_string(width) + ":" + std::to_string(height) + ":flags=bicubic";
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error"};
     // -ss counts from the file's first timestamp, so time starts at the first frame.
