@@ -27,6 +27,7 @@ if [[ "${ZYLI_SANITIZE:-1}" == 1 ]]; then
   part "fuzzing" scripts/fuzz.sh
 fi
 
+# The Windows part says its own time.
 if [[ "${ZYLI_WINDOWS:-1}" == 1 ]]; then
-  part "Windows part" tests/windows/run-all.sh
+  tests/windows/run-all.sh
 fi
