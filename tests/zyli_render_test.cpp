@@ -1758,6 +1758,7 @@ TEST_F(ZyliLive, BadSetupsSayWhyAndExitCleanly) {
          "the script '/dev/zero' is not a regular file"},
         {"window shot over the input", true, {"-i", "in.png", "--window-shot", "./in.png"}, {}, 2,
          "'./in.png' would be written over the input 'in.png'"},
+        {"a script's unknown key", true, {"--script", "bad-keys.txt"}, {}, 2, "bad-keys.txt line 2: no key 'x'"},
         {"a preset's fault", true, {"--preset", "marked.preset"}, {}, 2,
          "preset 'marked.preset' line 2: unknown parameter 'Frme'"},
         {"recording into a picture", true, {"--record", "take.gif"}, {}, 2,
@@ -1768,6 +1769,7 @@ TEST_F(ZyliLive, BadSetupsSayWhyAndExitCleanly) {
     SavePicture(Path("in.png"), Solid(32, 18, kOpaqueBlue));
     ASSERT_EQ(mkdir(Path("takes.mkv").c_str(), 0755), 0);
     WriteText(Path("marked.preset"), "\xEF\xBB\xBF" "Frame=0.2\nFrme=0.3\n");
+    WriteText(Path("bad-keys.txt"), "1 key s\n5 key x\n");
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--frames", "1", "--size", "64x36", "--screenshot", "shot.png"});
