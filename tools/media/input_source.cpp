@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace tools {
@@ -22,23 +23,42 @@ namespace {
 
 class SampleSource : public InputSource {
 public:
-    SampleSource(int width, int height) : straight_(width, height) {
+    SampleSource(int width, int height) : ahead_(width, height) {
         width_ = width;
         height_ = height;
         description_ = "the bundled sample";
     }
+    ~SampleSource() override {
+        if (drawing_.joinable()) drawing_.join();
+    }
     int FramesFrom(double, const FrameRate& rate) const override {
         return std::max(1, FramesIn(kSampleClipSeconds, rate));
     }
+    // A picture drawn ahead, when the caller said the time, is taken as it is.
     bool Read(int, double time, host::Image* premultiplied, std::string*) override {
-        DrawSampleFrame(time, &straight_);
-        *premultiplied = straight_;
-        Premultiply(premultiplied);
+        if (drawing_.joinable()) drawing_.join();
+        if (aheadFor_ != time) Draw(time, &ahead_);
+        aheadFor_ = -1.0;
+        if (premultiplied->width != width_ || premultiplied->height != height_) *premultiplied = host::Image(width_, height_);
+        std::swap(*premultiplied, ahead_);
         return true;
+    }
+    // The next frame is drawn on a thread while the caller works on this one.
+    void WillRead(double time) override {
+        if (drawing_.joinable()) drawing_.join();
+        aheadFor_ = time;
+        drawing_ = std::thread([this, time] { Draw(time, &ahead_); });
     }
 
 private:
-    host::Image straight_;
+    static void Draw(double time, host::Image* picture) {
+        DrawSampleFrame(time, picture);
+        Premultiply(picture);
+    }
+
+    host::Image ahead_;       // premultiplied, drawn for aheadFor_
+    double aheadFor_ = -1.0;  // -1: none (times start at 0)
+    std::thread drawing_;
 };
 
 class StillSource : public InputSource {

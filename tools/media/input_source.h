@@ -23,6 +23,9 @@ public:
     virtual int FramesFrom(double start, const FrameRate& rate) const = 0;
     // The picture of frame `index` (0, 1, 2 ... in order), at time `time`.
     virtual bool Read(int index, double time, host::Image* premultiplied, std::string* error) = 0;
+    // The next Read's time, said ahead by a caller that knows it: a source
+    // may make that picture ready meanwhile.
+    virtual void WillRead(double time) { (void)time; }
     // The next frame passed over unseen (a live show behind its clock): a
     // source read in order consumes it, the others have nothing to do.
     virtual bool Skip(std::string* error) {

@@ -258,8 +258,11 @@ private:
         for (int i = 0; plan_.untilInputEnds || i < plan_.total; ++i) {
             const double time = options_.start + double(i) / plan_.rate.value();
             bool inputEnded = false;
-            const bool ok = !Interrupted() && FeedInputs(i, time, &inputEnded) &&
-                            (inputEnded || (RenderOne(&frame, i, time) && WriteOne(i)));
+            bool ok = !Interrupted() && FeedInputs(i, time, &inputEnded);
+            // The next frame's input is made while this one renders (the same time as the next turn computes).
+            if (ok && !inputEnded && input_ && (plan_.untilInputEnds || i + 1 < plan_.total))
+                input_->WillRead(options_.start + double(i + 1) / plan_.rate.value());
+            ok = ok && (inputEnded || (RenderOne(&frame, i, time) && WriteOne(i)));
             if (!ok) {
                 progress.Finish();  // the message goes on a line of its own
                 return false;
