@@ -343,6 +343,8 @@ TEST(PerfFolders, LinuxDocumentsFollowXdgThenHome) {
         {"relative variable is ignored", "docs", "/home/zo", userDirs, "/home/zo/Dokumente"},
         {"user-dirs.dirs", nullptr, "/home/zo", userDirs, "/home/zo/Dokumente"},
         {"absolute path in user-dirs.dirs", nullptr, "/home/zo", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n", "/srv/docs"},
+        {"the last of two lines wins", nullptr, "/home/zo",
+         "XDG_DOCUMENTS_DIR=\"$HOME/Erste\"\nXDG_DOCUMENTS_DIR=\"$HOME/Zweite\"\n", "/home/zo/Zweite"},
         {"commented out", nullptr, "/home/zo", "#XDG_DOCUMENTS_DIR=\"/srv/docs\"\n", "/home/zo/Documents"},
         {"nothing set", nullptr, "/home/zo", "", "/home/zo/Documents"},
         {"no home", nullptr, nullptr, userDirs, ""},

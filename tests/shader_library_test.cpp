@@ -270,6 +270,10 @@ TEST_F(LibraryValueTest, OutputGuardsAndColourHelpers) {
         {std::string("grad4( 0.9, ") + gradCall, grad4(0.9f, stops), 1e-6f},
         {"hex( 0xFF8000 ), 0.0", {1.f, 128.f / 255.f, 0.f, 0.f}, 1e-6f},
         {"hex( 0x123456 ), 0.0", {0x12 / 255.f, 0x34 / 255.f, 0x56 / 255.f, 0.f}, 1e-6f},
+        // one channel at a time, so a swapped or rounded weight shows
+        {"luma( vec3( 1.0, 0.0, 0.0 ) ), luma( vec3( 0.0, 1.0, 0.0 ) ), luma( vec3( 0.0, 0.0, 1.0 ) ), "
+         "luma( vec3( 0.5, 0.25, 2.0 ) )",
+         {0.299f, 0.587f, 0.114f, 0.5f * 0.299f + 0.25f * 0.587f + 2.f * 0.114f}, 1e-6f},
     });
 }
 
