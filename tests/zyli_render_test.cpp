@@ -663,6 +663,18 @@ TEST_F(ZyliRender, SequenceInputPlaysInNumberOrderAtTheFrameRate) {
     // counts: one frame of the last picture.
     RunOk({"-i", sequence, "-o", "late/f_%02d.png", "--fps", "1000", "--start", "1e9", "--set", "Mix=0"});
     ASSERT_EQ(FilesBelow(folder_.path(), "late/"), std::vector<std::string>{"late/f_01.png"});
+
+    // --duration is the nearest whole number of frames at the rate, never none.
+    const struct {
+        const char *fps, *seconds;
+        size_t frames;
+    } lengths[] = {{"10", "0.26", 3}, {"10", "0.24", 2}, {"10", "0.04", 1}, {"4", "0.625", 3}};
+    for (const auto& length : lengths) {
+        const std::string folder = std::string("long-") + length.seconds + "/";
+        RunOk({"-i", sequence, "-o", folder + "f_%02d.png", "--fps", length.fps, "--duration", length.seconds});
+        EXPECT_EQ(FilesBelow(folder_.path(), folder).size(), length.frames)
+            << length.seconds << " s at " << length.fps << " fps";
+    }
     ExpectNear(PixelAt(LoadPicture(Path("late/f_01.png")), 16, 9), kSequence[2], RoundTripTolerance(192, 1), "picture");
 }
 
