@@ -1,12 +1,15 @@
 // The harness itself on each system (EGL on Linux, WGL under Windows/Wine):
 // every check of the other tests rests on a 4.1 core debug context whose
 // errors reach the recorder, and on an export reader that refuses what is no
-// library instead of listing nothing; and the contract checker, which meets
-// each kind of leftover state once in a small fixture of its own.
+// library instead of listing nothing; the contract checker, which meets
+// each kind of leftover state once in a small fixture of its own; and the
+// host texture, whose padding the effect tests rely on to show a leak.
 #include "host/gl_api.h"
 #include "host/gl_context.h"
 #include "host/gl_contract.h"
 #include "host/gl_debug_recorder.h"
+#include "host/gl_texture.h"
+#include "host/image.h"
 #include "host/library_exports.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +98,37 @@ TEST(HarnessContract, EachLeftoverIsOneViolationUntilRestored) {
     }
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteTextures(2, textures);
+}
+
+TEST(HarnessTexture, PaddingIsFilledWhicheverWayTheTextureIsPadded) {
+    std::string error;
+    auto context = host::GLContext::Create(&error);
+    ASSERT_TRUE(context) << error;
+    host::Image picture(3, 2);
+    for (uint8_t& byte : picture.rgba) byte = 200;
+    const uint8_t magenta[4] = {255, 0, 255, 255}, green[4] = {0, 255, 0, 255};
+    const struct {
+        uint32_t width, height;
+        const uint8_t* padding;
+    } uploads[] = {{5, 2, magenta}, {3, 4, magenta}, {5, 4, magenta}, {5, 4, green}, {3, 4, green}};
+    host::InputTexture texture;
+    for (const auto& u : uploads) {
+        SCOPED_TRACE(std::to_string(u.width) + " x " + std::to_string(u.height) + (u.padding == green ? " green" : ""));
+        ASSERT_TRUE(texture.Upload(picture, u.width, u.height, u.padding));
+        std::vector<uint8_t> texels(size_t(u.width) * u.height * 4);
+        glBindTexture(GL_TEXTURE_2D, texture.id());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        int wrong = 0;
+        for (uint32_t y = 0; y < u.height; ++y)
+            for (uint32_t x = 0; x < u.width; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const bool inside = x < 3 && y < 2;
+                    wrong += texels[(y * u.width + x) * 4 + c] != (inside ? 200 : u.padding[c]);
+                }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(HarnessExports, FilesThatAreNoLibraryAreRefused) {
