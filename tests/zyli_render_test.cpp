@@ -293,6 +293,17 @@ Rgba Over(const Rgba& straight, const Rgba& background) {
     return out;
 }
 
+// The same in the 8-bit steps a frame takes: the premultiplied frame, then
+// the background's share added, each rounded to the nearest.
+Rgba OverIn8Bits(const Rgba& straight, const Rgba& background) {
+    Rgba out{0, 0, 0, 255};
+    for (size_t c = 0; c < 3; ++c) {
+        const long premultiplied = std::lround(straight[c] * straight[3] / 255.0);
+        out[c] = int(std::min(255L, premultiplied + std::lround(background[c] * (255 - straight[3]) / 255.0)));
+    }
+    return out;
+}
+
 // Straight colour after premultiplying to 8 bits and back (once per pass):
 // each pass can move a channel by 255 / (2 alpha), plus one for the GPU's
 // rounding.
@@ -580,7 +591,7 @@ TEST_F(ZyliRender, StillPictureKeepsAlphaOrIsLaidOverAColour) {
         {"straight.png", {}, {kTransparent, kHalfOrange, kOpaqueBlue}, {0, RoundTripTolerance(128, 1), 1}},
         {"black.jpg", {}, {Over(kTransparent, {0, 0, 0, 255}), Over(kHalfOrange, {0, 0, 0, 255}), kOpaqueBlue}, {6, 6, 6}},
         {"over.png", {"--background", "204080"},
-         {Over(kTransparent, background), Over(kHalfOrange, background), kOpaqueBlue}, {1, 2, 1}},
+         {OverIn8Bits(kTransparent, background), OverIn8Bits(kHalfOrange, background), kOpaqueBlue}, {0, 0, 0}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.output);
