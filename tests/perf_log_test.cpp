@@ -595,7 +595,10 @@ TEST_F(PerfChildTest, PassTimesEveryThirtyFramesWithAllStages) {
     for (const std::string& line : lines) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(line, m, report)) << line;
-        EXPECT_GT(std::stod(m[2]), 0.0) << "the field passes take time: " << line;
+        // On the 480-wide field grid against a 64 x 36 output, the field
+        // passes outweigh every other stage: their time is in their slot.
+        for (size_t k = 1; k < m.size(); ++k)
+            if (k != 2) EXPECT_GT(std::stod(m[2]), std::stod(m[k])) << "slot " << k << ": " << line;
     }
 
     // Two instances share the count: 15 frames each make one report.
