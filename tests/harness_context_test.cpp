@@ -93,6 +93,7 @@ TEST(HarnessContract, EachLeftoverIsOneViolationUntilRestored) {
         ASSERT_FALSE(violations.empty());
         EXPECT_EQ(violations.front().rfind("call: " + c.expected, 0), 0u) << violations.front();
         checker.Restore();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "restoring makes no error of its own";
         violations.clear();
         EXPECT_EQ(checker.Check("after restore", &violations), 0) << violations.front();
     }
