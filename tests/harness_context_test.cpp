@@ -1,10 +1,15 @@
 // The harness itself on each system (EGL on Linux, WGL under Windows/Wine):
 // every check of the other tests rests on a 4.1 core debug context whose
 // errors reach the recorder, and on an export reader that refuses what is no
-// library instead of listing nothing.
+// library instead of listing nothing; the contract checker, which meets
+// each kind of leftover state once in a small fixture of its own; and the
+// host texture, whose padding the effect tests rely on to show a leak.
 #include "host/gl_api.h"
 #include "host/gl_context.h"
+#include "host/gl_contract.h"
 #include "host/gl_debug_recorder.h"
+#include "host/gl_texture.h"
+#include "host/image.h"
 #include "host/library_exports.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +49,87 @@ TEST(HarnessContext, IsACoreDebugContextWhoseErrorsAreSeen) {
     for (const std::string& e : errors) polled = polled || e == "glGetError: GL_INVALID_ENUM";
     EXPECT_TRUE(called) << "no debug message for GL_INVALID_ENUM";
     EXPECT_TRUE(polled) << "glGetError did not keep GL_INVALID_ENUM";
+}
+
+TEST(HarnessContract, EachLeftoverIsOneViolationUntilRestored) {
+    std::string error;
+    auto context = host::GLContext::Create(&error);
+    ASSERT_TRUE(context) << error;
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+    GLuint textures[2] = {};
+    glGenTextures(2, textures);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+
+    const std::string last = std::to_string(units - 1);
+    const std::string first = std::to_string(textures[0]), second = std::to_string(textures[1]);
+    struct Case {
+        std::function<void()> leave;
+        std::string expected;
+    } cases[] = {
+        {[&] { glBindTexture(GL_TEXTURE_2D, textures[0]); }, "2D texture " + first + " left bound on unit 0"},
+        {[&] {
+             glActiveTexture(GL_TEXTURE0 + GLenum(units - 1));
+             glBindTexture(GL_TEXTURE_3D, textures[1]);
+             glActiveTexture(GL_TEXTURE0);
+         },
+         "3D texture " + second + " left bound on unit " + last},
+        {[] { glActiveTexture(GL_TEXTURE2); }, "active texture unit 2 (want 0)"},
+        {[] { glEnable(GL_BLEND); }, "blending left on"},
+        {[] { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }, "blend source rgb is"},
+        {[] { glViewport(0, 0, 7, 5); }, "viewport 0,0 7x5 (host had"},
+        {[&] { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer); }, "draw framebuffer " + std::to_string(framebuffer)},
+    };
+    host::ContractChecker checker;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        checker.RememberHostState();
+        c.leave();
+        std::vector<std::string> violations;
+        const int found = checker.Check("call", &violations);
+        // A changed blend function differs in both source factors.
+        EXPECT_GE(found, 1);
+        ASSERT_FALSE(violations.empty());
+        EXPECT_EQ(violations.front().rfind("call: " + c.expected, 0), 0u) << violations.front();
+        checker.Restore();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "restoring makes no error of its own";
+        violations.clear();
+        EXPECT_EQ(checker.Check("after restore", &violations), 0) << violations.front();
+    }
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(2, textures);
+}
+
+TEST(HarnessTexture, PaddingIsFilledWhicheverWayTheTextureIsPadded) {
+    std::string error;
+    auto context = host::GLContext::Create(&error);
+    ASSERT_TRUE(context) << error;
+    host::Image picture(3, 2);
+    for (uint8_t& byte : picture.rgba) byte = 200;
+    const uint8_t magenta[4] = {255, 0, 255, 255}, green[4] = {0, 255, 0, 255};
+    const struct {
+        uint32_t width, height;
+        const uint8_t* padding;
+    } uploads[] = {{5, 2, magenta}, {3, 4, magenta}, {5, 4, magenta}, {5, 4, green}, {3, 4, green}};
+    host::InputTexture texture;
+    for (const auto& u : uploads) {
+        SCOPED_TRACE(std::to_string(u.width) + " x " + std::to_string(u.height) + (u.padding == green ? " green" : ""));
+        ASSERT_TRUE(texture.Upload(picture, u.width, u.height, u.padding));
+        std::vector<uint8_t> texels(size_t(u.width) * u.height * 4);
+        glBindTexture(GL_TEXTURE_2D, texture.id());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        int wrong = 0;
+        for (uint32_t y = 0; y < u.height; ++y)
+            for (uint32_t x = 0; x < u.width; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const bool inside = x < 3 && y < 2;
+                    wrong += texels[(y * u.width + x) * 4 + c] != (inside ? 200 : u.padding[c]);
+                }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(HarnessExports, FilesThatAreNoLibraryAreRefused) {

@@ -284,6 +284,25 @@ TEST_F(HostBoundaryTest, NonFiniteValuesAreRefusedAndKeepTheValue) {
     EXPECT_TRUE(session_->RenderFrame(0.1));
 }
 
+TEST_F(HostBoundaryTest, ValuesOutsideTheRangeAreStoredAtItsEnds) {
+    // The tools refuse such values themselves; only a host sends them.
+    for (uint32_t i = 0; i < kParameterCount; ++i) {
+        const std::optional<host::ParameterRange> range = plugin_->ParameterRangeOf(i);
+        ASSERT_TRUE(range.has_value()) << "parameter " << i;
+        const float span = range->max - range->min;
+        const struct {
+            float sent, stored;
+        } cases[] = {{range->max + 1.f, range->max}, {range->max + 1000.f * span, range->max},
+                     {range->min - 1.f, range->min}, {range->min - 0.5f * span, range->min}};
+        for (const auto& c : cases) {
+            EXPECT_TRUE(plugin_->SetParameter(instance_, i, c.sent));
+            EXPECT_EQ(plugin_->GetParameter(instance_, i), std::optional<float>(c.stored))
+                << "parameter " << i << " sent " << c.sent;
+        }
+    }
+    EXPECT_TRUE(session_->RenderFrame(0.1)) << "a frame at every range's ends";
+}
+
 TEST_F(HostBoundaryTest, FrameWithoutInputTextureFails) {
     ffgl::TextureStruct* noTexture[1] = {nullptr};
     const ffgl::ProcessOpenGLStruct frames[] = {

@@ -125,6 +125,29 @@ TEST_F(InputStabiliserTest, DampsFlickerFromTheThirdFrameAndKeepsColourWhereTheM
     EXPECT_NEAR(out[3], 0.7f + (0.6f - 0.7f) * 0.28f, 1.5f / 255.0f);
 }
 
+// The damping follows the previous frame's step, and the first step after
+// the field grid is made again (a new viewport shape) is a first frame's,
+// 1/60 s, whatever the host's clock did; the stabiliser itself goes on.
+TEST_F(InputStabiliserTest, TheFirstStepAfterTheFieldGridIsRemadeCountsAsAFirstFrame) {
+    probe_->SetProbe(Probe::kInput);
+    probe_->Set("Scope", 1.0f);
+    probe_->Set("Edge_Smooth", 0.8f);
+    probe_->SetStep(1.0 / 20.0);
+    const auto amin = [](double step) { return static_cast<float>(1.0 - std::pow(0.9 * 0.8f, step * 60.0)); };
+    const int remadeAt = 5;  // the viewport changes shape before this frame
+    StabiliserModel model;
+    double previousStep = 1.0 / 60.0;
+    for (int n = 1; n <= 8; ++n) {
+        if (n == remadeAt) ASSERT_TRUE(probe_->session().Resize(480, 24));
+        const host::Image picture = testsupport::SolidImage(960, 32, 0.8f, 0.4f, 0.2f, n % 2 ? 0.6f : 0.7f);
+        ASSERT_TRUE(probe_->Frame(picture));
+        const testsupport::Rgba want = model.Step(picture, amin(previousStep));
+        const testsupport::Rgba got = probe_->Read().At(240, 8);
+        EXPECT_NEAR(got[3], want[3], 1.5f / 255.0f) << "frame " << n;
+        previousStep = n == 1 || n == remadeAt ? 1.0 / 60.0 : 1.0 / 20.0;
+    }
+}
+
 // The stabiliser's colour fallback shows what later passes read: with motion
 // reveal on and Edge_Smooth 0 it runs without damping, and where the matte
 // all but vanishes the mask field, the motion field and the main pass all see

@@ -69,7 +69,7 @@ TEST(LedFrameRender, InnerBoxShowsTheWholeInputStretched) {
     struct Case {
         uint32_t hardwareWidth, hardwareHeight;  // 0: the picture's own size
         float frame;
-    } cases[] = {{0, 0, 0.12f}, {128, 64, 0.12f}, {0, 0, 0.3f}};
+    } cases[] = {{0, 0, 0.12f}, {128, 64, 0.12f}, {128, 54, 0.12f}, {96, 64, 0.12f}, {0, 0, 0.3f}};
     const host::Image picture = RampPicture(96, 54);
     const uint8_t magenta[4] = {255, 0, 255, 255};
 

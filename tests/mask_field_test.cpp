@@ -164,20 +164,29 @@ TEST_F(MaskFieldTest, BlursSpreadAHardEdgeOverTheirKernels) {
 // hold the same at any frame rate, and the first two frames are not held.
 TEST_F(MaskFieldTest, SmoothingFollowsEdgeSmoothAndTheFrameTime) {
     const float lumaSequence[] = {0.20f, 0.22f, 0.24f, 0.26f, 0.80f, 0.65f, 0.66f, 0.40f};
+    // Frame rates frame by frame, the last one held; a rate that changes
+    // every frame shows which frame's step the fade takes.
     const struct {
         float edgeSmooth;
-        double fps;
-    } cases[] = {{0.8f, 60.0}, {0.8f, 30.0}, {1.0f, 60.0}, {0.4f, 60.0}, {0.0f, 60.0}};
+        std::vector<double> fps;
+    } cases[] = {{0.8f, {60.0}},
+                 {0.8f, {30.0}},
+                 {1.0f, {60.0}},
+                 {0.4f, {60.0}},
+                 {0.0f, {60.0}},
+                 {0.8f, {60.0, 20.0, 120.0, 16.0, 40.0, 90.0, 24.0, 60.0}}};
     for (const auto& c : cases) {
-        SCOPED_TRACE("Edge_Smooth " + std::to_string(c.edgeSmooth) + " at " + std::to_string(c.fps) + " fps");
+        SCOPED_TRACE("Edge_Smooth " + std::to_string(c.edgeSmooth) + " from " + std::to_string(c.fps.front()) +
+                     " fps");
         Open(480, 16);  // a new instance: a new field grid, warm-up included
         probe_->Set("Edge_Smooth", c.edgeSmooth);
-        probe_->SetStep(1.0 / c.fps);
         float held = 0.0f;
         float previousStep = 1.0f / 60.0f;  // before the first frame
         int frame = 0;
         for (float luma : lumaSequence) {
+            const double fps = c.fps[std::min(size_t(frame), c.fps.size() - 1)];
             ++frame;
+            probe_->SetStep(1.0 / fps);
             const host::Image picture = testsupport::SolidImage(960, 32, luma, luma, luma, 1.0f);
             const float stored = static_cast<float>(picture.Pixel(0, 0)[0]) / 255.0f;
             ASSERT_TRUE(probe_->Frame(picture));
@@ -191,7 +200,7 @@ TEST_F(MaskFieldTest, SmoothingFollowsEdgeSmoothAndTheFrameTime) {
                     amin + testsupport::Smoothstep(0.06f, 0.35f, std::fabs(stored - held)), 0.0f, 1.0f);
                 held += (stored - held) * share;
             }
-            previousStep = frame == 1 ? 1.0f / 60.0f : static_cast<float>(1.0 / c.fps);
+            previousStep = frame == 1 ? 1.0f / 60.0f : static_cast<float>(1.0 / fps);
 
             const testsupport::Rgba got = probe_->Read().At(240, 8);
             EXPECT_NEAR(got[3], held, kHalfTolerance) << "frame " << frame;

@@ -261,52 +261,62 @@ struct RevealModel {
 };
 
 TEST_F(MotionFieldTest, MotionRevealShowsTheEffectOnlyWhereThePictureMoves) {
-    Open();
-    probe_->SetProbe(Probe::kSolid);
-    probe_->Set("Motion_Mode", 1.0f);
-    probe_->Set("Motion", 1.0f);
-    const float thr = 0.14f - 0.11f * 0.6f;
-    const float decay = static_cast<float>(std::pow(static_cast<double>(0.92f), 60.0 * (1.0 / 60.0)));
+    // The host's texture as it is, and padded in one direction or both: the
+    // reveal sits on the picture whatever the texture around it.
+    const struct {
+        uint32_t width, height;  // 0: the picture's own size
+    } textures[] = {{0, 0}, {1024, 32}, {960, 48}, {1000, 40}};
+    for (const auto& texture : textures) {
+        SCOPED_TRACE("texture " + std::to_string(texture.width) + " x " + std::to_string(texture.height));
+        Open();
+        probe_->SetProbe(Probe::kSolid);
+        probe_->Set("Motion_Mode", 1.0f);
+        probe_->Set("Motion", 1.0f);
+        const float thr = 0.14f - 0.11f * 0.6f;
+        const float decay = static_cast<float>(std::pow(static_cast<double>(0.92f), 60.0 * (1.0 / 60.0)));
 
-    RevealModel model;
-    for (int frame = 1; frame <= 8; ++frame) {
-        const float motion = frame == 8 ? 0.5f : 1.0f;
-        if (frame == 8) probe_->Set("Motion", motion);
-        const host::Image picture = SquarePicture(100 + 4 * frame, 8, 16, 0.3f);
-        ASSERT_TRUE(probe_->Frame(picture));
-        model.Step(picture, frame >= 3 ? 1.0f : 0.0f, thr, decay);
+        RevealModel model;
+        for (int frame = 1; frame <= 8; ++frame) {
+            const float motion = frame == 8 ? 0.5f : 1.0f;
+            if (frame == 8) probe_->Set("Motion", motion);
+            const host::Image picture = SquarePicture(100 + 4 * frame, 8, 16, 0.3f);
+            ASSERT_TRUE(probe_->Frame(picture, texture.width, texture.height));
+            model.Step(picture, frame >= 3 ? 1.0f : 0.0f, thr, decay);
 
-        const testsupport::Pixels out = probe_->Read();
-        int misses = 0;
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 480; ++x) {
-                const testsupport::Rgba got = out.At(x, y), want = model.Output(picture, x, y, motion);
-                for (int c = 0; c < 4; ++c)
-                    if (std::fabs(got[c] - want[c]) > 0.02f && ++misses <= 5)
-                        ADD_FAILURE() << "frame " << frame << " pixel (" << x << ", " << y << ") channel " << c
-                                      << " is " << got[c] << ", want " << want[c];
+            const testsupport::Pixels out = probe_->Read();
+            int misses = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 480; ++x) {
+                    const testsupport::Rgba got = out.At(x, y), want = model.Output(picture, x, y, motion);
+                    for (int c = 0; c < 4; ++c)
+                        if (std::fabs(got[c] - want[c]) > 0.02f && ++misses <= 5)
+                            ADD_FAILURE() << "frame " << frame << " pixel (" << x << ", " << y << ") channel " << c
+                                          << " is " << got[c] << ", want " << want[c];
+                }
+            EXPECT_EQ(misses, 0) << "frame " << frame;
+
+            const float grey = 77.0f / 255.0f;  // 0.3 as stored
+            if (frame <= 2) {  // warm-up: the untouched input everywhere, though the square moves
+                EXPECT_NEAR(out.At(57, 8)[0], 1.0f, 0.005f) << "the moving square as it is, frame " << frame;
+                EXPECT_NEAR(out.At(40, 8)[0], grey, 0.005f) << "frame " << frame;
             }
-        EXPECT_EQ(misses, 0) << "frame " << frame;
-
-        const float grey = 77.0f / 255.0f;  // 0.3 as stored
-        if (frame <= 2) {  // warm-up: the untouched input everywhere, though the square moves
-            EXPECT_NEAR(out.At(57, 8)[0], 1.0f, 0.005f) << "the moving square as it is, frame " << frame;
-            EXPECT_NEAR(out.At(40, 8)[0], grey, 0.005f) << "frame " << frame;
+            if (frame >= 3 && frame < 8) {
+                const int front = (100 + 4 * frame + 16) / 2 - 1;  // output pixel just inside the square's front
+                EXPECT_NEAR(out.At(front, 8)[0], 0.0f, 0.005f) << "the effect where it moves, frame " << frame;
+                EXPECT_NEAR(out.At(front, 8)[1], 1.0f, 0.005f) << "frame " << frame;
+                EXPECT_NEAR(out.At(300, 8)[0], grey, 1e-3f) << "the input where nothing moves, frame " << frame;
+                EXPECT_NEAR(out.At(300, 8)[1], grey, 1e-3f) << "frame " << frame;
+            }
         }
-        if (frame >= 3 && frame < 8) {
-            const int front = (100 + 4 * frame + 16) / 2 - 1;  // output pixel just inside the square's front
-            EXPECT_NEAR(out.At(front, 8)[0], 0.0f, 0.005f) << "the effect where it moves, frame " << frame;
-            EXPECT_NEAR(out.At(front, 8)[1], 1.0f, 0.005f) << "frame " << frame;
-            EXPECT_NEAR(out.At(300, 8)[0], grey, 1e-3f) << "the input where nothing moves, frame " << frame;
-            EXPECT_NEAR(out.At(300, 8)[1], grey, 1e-3f) << "frame " << frame;
-        }
+        // "No Motion" skips the reveal: the effect everywhere.
+        probe_->Set("Motion_Mode", 0.0f);
+        ASSERT_TRUE(probe_->Frame(SquarePicture(140, 8, 16, 0.3f), texture.width, texture.height));
+        const testsupport::Rgba still = probe_->Read().At(300, 8);
+        EXPECT_EQ(still[0], 0.0f);
+        EXPECT_EQ(still[1], 1.0f);
+        TearDown();
+        probe_.reset();
     }
-    // "No Motion" skips the reveal: the effect everywhere.
-    probe_->Set("Motion_Mode", 0.0f);
-    ASSERT_TRUE(probe_->Frame(SquarePicture(140, 8, 16, 0.3f)));
-    const testsupport::Rgba still = probe_->Read().At(300, 8);
-    EXPECT_EQ(still[0], 0.0f);
-    EXPECT_EQ(still[1], 1.0f);
 }
 
 }  // namespace

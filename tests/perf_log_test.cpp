@@ -343,6 +343,8 @@ TEST(PerfFolders, LinuxDocumentsFollowXdgThenHome) {
         {"relative variable is ignored", "docs", "/home/zo", userDirs, "/home/zo/Dokumente"},
         {"user-dirs.dirs", nullptr, "/home/zo", userDirs, "/home/zo/Dokumente"},
         {"absolute path in user-dirs.dirs", nullptr, "/home/zo", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n", "/srv/docs"},
+        {"the last of two lines wins", nullptr, "/home/zo",
+         "XDG_DOCUMENTS_DIR=\"$HOME/Erste\"\nXDG_DOCUMENTS_DIR=\"$HOME/Zweite\"\n", "/home/zo/Zweite"},
         {"commented out", nullptr, "/home/zo", "#XDG_DOCUMENTS_DIR=\"/srv/docs\"\n", "/home/zo/Documents"},
         {"nothing set", nullptr, "/home/zo", "", "/home/zo/Documents"},
         {"no home", nullptr, nullptr, userDirs, ""},
@@ -593,7 +595,10 @@ TEST_F(PerfChildTest, PassTimesEveryThirtyFramesWithAllStages) {
     for (const std::string& line : lines) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(line, m, report)) << line;
-        EXPECT_GT(std::stod(m[2]), 0.0) << "the field passes take time: " << line;
+        // On the 480-wide field grid against a 64 x 36 output, the field
+        // passes outweigh every other stage: their time is in their slot.
+        for (size_t k = 1; k < m.size(); ++k)
+            if (k != 2) EXPECT_GT(std::stod(m[2]), std::stod(m[k])) << "slot " << k << ": " << line;
     }
 
     // Two instances share the count: 15 frames each make one report.

@@ -148,12 +148,11 @@ TEST_F(PluginIdentityTest, ParameterTableMatchesTheHostList) {
         ASSERT_TRUE(defaultValue.has_value());
         EXPECT_FLOAT_EQ(*defaultValue, want.defaultValue);
 
-        if (want.type == kTypeStandard) {
-            const std::optional<host::ParameterRange> range = plugin_->ParameterRangeOf(i);
-            ASSERT_TRUE(range.has_value());
-            EXPECT_FLOAT_EQ(range->min, want.min);
-            EXPECT_FLOAT_EQ(range->max, want.max);
-        }
+        // An option's range runs over its labels' values, the last label included.
+        const std::optional<host::ParameterRange> range = plugin_->ParameterRangeOf(i);
+        ASSERT_TRUE(range.has_value());
+        EXPECT_FLOAT_EQ(range->min, want.type == kTypeOption ? 0.f : want.min);
+        EXPECT_FLOAT_EQ(range->max, want.type == kTypeOption ? float(want.labels.size() - 1) : want.max);
         // A standard parameter counts one element; every number comes with clean upper bytes.
         const uint64_t elements = want.type == kTypeOption ? want.labels.size() : 1u;
         ASSERT_EQ(host::ResultBits(plugin_->Call(ffgl::kGetNumElements, i)), elements);

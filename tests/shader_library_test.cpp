@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -286,7 +287,8 @@ struct ExprCase {
 
 class LibraryValueTest : public GLTest {
 protected:
-    void ExpectCases(const std::vector<ExprCase>& cases) {
+    void ExpectCases(const std::vector<ExprCase>& cases,
+                     const std::function<void(ShaderProbe&)>& setUniforms = nullptr) {
         std::string body = "uniform float zero;\nuniform vec4 special;\nvec4 probeCase( int i )\n{\n";
         for (size_t i = 0; i < cases.size(); ++i)
             body += "\tif( i == " + std::to_string(i) + " ) return vec4( " + cases[i].expr + " );\n";
@@ -298,6 +300,7 @@ protected:
         probe.SetFloat("zero", 0.f);
         const float inf = std::numeric_limits<float>::infinity();
         probe.SetVec4("special", std::numeric_limits<float>::quiet_NaN(), inf, -inf, 0.f);
+        if (setUniforms) setUniforms(probe);
         std::vector<float> px = probe.Run();
         ExpectNoGLError("draw");
         for (int i = 0; i < n; ++i) {
@@ -366,7 +369,22 @@ TEST_F(LibraryValueTest, OutputGuardsAndColourHelpers) {
         {std::string("grad4( 0.9, ") + gradCall, grad4(0.9f, stops), 1e-6f},
         {"hex( 0xFF8000 ), 0.0", {1.f, 128.f / 255.f, 0.f, 0.f}, 1e-6f},
         {"hex( 0x123456 ), 0.0", {0x12 / 255.f, 0x34 / 255.f, 0x56 / 255.f, 0.f}, 1e-6f},
+        // one channel at a time, so a swapped or rounded weight shows
+        {"luma( vec3( 1.0, 0.0, 0.0 ) ), luma( vec3( 0.0, 1.0, 0.0 ) ), luma( vec3( 0.0, 0.0, 1.0 ) ), "
+         "luma( vec3( 0.5, 0.25, 2.0 ) )",
+         {0.299f, 0.587f, 0.114f, 0.5f * 0.299f + 0.25f * 0.587f + 2.f * 0.114f}, 1e-6f},
     });
+}
+
+TEST_F(LibraryValueTest, BrandWidthsOfTheLinesThatExistOnly) {
+    // Two lines; a third row holds a width that must not show.
+    ExpectCases({{"brandW( 0 ), brandW( 1 ), brandW( -1 ), brandW( 2 )", {3.5f, 1.25f, 0.f, 0.f}, 1e-6f}},
+                [](ShaderProbe& probe) {
+                    probe.SetInt("brandLines", 2);
+                    probe.SetVec4("brandRow[0]", 0.5f, 0.1f, 0.f, 3.5f);
+                    probe.SetVec4("brandRow[1]", 0.25f, 0.2f, 0.1f, 1.25f);
+                    probe.SetVec4("brandRow[2]", 1.f, 0.3f, 0.2f, 9.f);
+                });
 }
 
 // ---------------------------------------------------------------- hashes

@@ -1,7 +1,8 @@
 // The effect's frame clock as shaders see it: `time`, `deltaTime` and `frame`,
 // from the wall clock by default or from the host's transport when
 // FX_DEMO_CLOCK exists. The variable is read once per process, and every test
-// here runs in a process of its own.
+// here runs in a process of its own. Then the bars elapsed that the host's
+// bar phase counts up to.
 #include "host/session.h"
 #include "tests/support/probe_session.h"
 
@@ -88,6 +89,29 @@ TEST_F(TimeBaseTest, WallClockIgnoresTheHostTime) {
     EXPECT_GE(second.time, first.time);
     EXPECT_LE(second.time, waited() + 0.005f) << "not the host's 5";
     EXPECT_NEAR(second.deltaTime, second.time - first.time, 1e-4f);
+}
+
+TEST_F(TimeBaseTest, BarsCountWhereThePhaseWrapsNotWhereItStepsBackALittle) {
+    Open();
+    // Phase sent, bars elapsed seen: a drop of more than half a bar is a new
+    // bar; host jitter a little backwards (or to just below half) is not.
+    const struct {
+        float phase, bars;
+    } frames[] = {{0.1f, 0.1f},  {0.5f, 0.5f},  {0.9f, 0.9f},  {0.05f, 1.05f}, {0.45f, 1.45f},
+                  {0.4f, 1.4f},  {0.95f, 1.95f}, {0.5f, 1.5f}, {0.96f, 1.96f}, {0.2f, 2.2f}};
+    double time = 1.0;
+    for (const auto& f : frames) {
+        host::FrameSettings settings;
+        settings.time = time += 1.0 / 60.0;
+        settings.barPhase = f.phase;
+        const host::ParameterValue beat{0, float(testsupport::Probe::kBeat)};
+        settings.parameters = &beat;
+        settings.parameterCount = 1;
+        ASSERT_TRUE(session_->RenderFrame(settings));
+        const std::vector<float> pixels = session_->ReadOutputFloat();
+        EXPECT_NEAR(pixels[1], f.phase, 1e-6f);
+        EXPECT_NEAR(pixels[2] * 4.0f, f.bars, 1e-5f) << "phase " << f.phase;
+    }
 }
 
 }  // namespace

@@ -293,6 +293,17 @@ Rgba Over(const Rgba& straight, const Rgba& background) {
     return out;
 }
 
+// The same in the 8-bit steps a frame takes: the premultiplied frame, then
+// the background's share added, each rounded to the nearest.
+Rgba OverIn8Bits(const Rgba& straight, const Rgba& background) {
+    Rgba out{0, 0, 0, 255};
+    for (size_t c = 0; c < 3; ++c) {
+        const long premultiplied = std::lround(straight[c] * straight[3] / 255.0);
+        out[c] = int(std::min(255L, premultiplied + std::lround(background[c] * (255 - straight[3]) / 255.0)));
+    }
+    return out;
+}
+
 // Straight colour after premultiplying to 8 bits and back (once per pass):
 // each pass can move a channel by 255 / (2 alpha), plus one for the GPU's
 // rounding.
@@ -583,7 +594,7 @@ TEST_F(ZyliRender, StillPictureKeepsAlphaOrIsLaidOverAColour) {
         {"straight.png", {}, {kTransparent, kHalfOrange, kOpaqueBlue}, {0, RoundTripTolerance(128, 1), 1}},
         {"black.jpg", {}, {Over(kTransparent, {0, 0, 0, 255}), Over(kHalfOrange, {0, 0, 0, 255}), kOpaqueBlue}, {6, 6, 6}},
         {"over.png", {"--background", "204080"},
-         {Over(kTransparent, background), Over(kHalfOrange, background), kOpaqueBlue}, {1, 2, 1}},
+         {OverIn8Bits(kTransparent, background), OverIn8Bits(kHalfOrange, background), kOpaqueBlue}, {0, 0, 0}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.output);
@@ -670,6 +681,18 @@ TEST_F(ZyliRender, SequenceInputPlaysInNumberOrderAtTheFrameRate) {
     // counts: one frame of the last picture.
     RunOk({"-i", sequence, "-o", "late/f_%02d.png", "--fps", "1000", "--start", "1e9", "--set", "Mix=0"});
     ASSERT_EQ(FilesBelow(folder_.path(), "late/"), std::vector<std::string>{"late/f_01.png"});
+
+    // --duration is the nearest whole number of frames at the rate, never none.
+    const struct {
+        const char *fps, *seconds;
+        size_t frames;
+    } lengths[] = {{"10", "0.26", 3}, {"10", "0.24", 2}, {"10", "0.04", 1}, {"4", "0.625", 3}};
+    for (const auto& length : lengths) {
+        const std::string folder = std::string("long-") + length.seconds + "/";
+        RunOk({"-i", sequence, "-o", folder + "f_%02d.png", "--fps", length.fps, "--duration", length.seconds});
+        EXPECT_EQ(FilesBelow(folder_.path(), folder).size(), length.frames)
+            << length.seconds << " s at " << length.fps << " fps";
+    }
     ExpectNear(PixelAt(LoadPicture(Path("late/f_01.png")), 16, 9), kSequence[2], RoundTripTolerance(192, 1), "picture");
 
     // Numbers missing: the pictures there play one after another, with a
@@ -1920,6 +1943,76 @@ TEST_F(ZyliLive, RecordingKeepsItsLayoutWhenSideBySideFlips) {
         EXPECT_EQ(decoded.exitCode, 0);
         EXPECT_EQ(decoded.err, "") << "every frame decodes";
     }
+}
+
+// --fps sets the fixed clock (the probe shows the bar phase the frame's time
+// gives) and the rate a take is written at.
+TEST_F(ZyliLive, FpsSetsTheClockAndTheTakesRate) {
+    const std::vector<std::string> look = {"--plugin", ZYLI_PROBE_PLUGIN_PATH, "--set", "Probe=Beat", "--size",
+                                           "32x18", "--fps", "12", "--frames", "5"};
+    WriteText(Path("keys.txt"), "0 key r\n");
+    std::vector<std::string> live = look;
+    live.insert(live.end(), {"--script", "keys.txt", "--record", "take.mkv", "--screenshot", "live.png"});
+    LiveOk(live);
+    std::vector<std::string> render = look;
+    render.insert(render.end(), {"-o", "render.png"});
+    RunOk(render);
+    ExpectSamePicture("live.png", "render.png");
+    // Frame 4 at 12 fps: a third of a second, a sixth of a bar at 120 bpm.
+    EXPECT_NEAR(PixelAt(LoadPicture(Path("live.png")), 16, 9)[1], 255.0 / 6.0, 1.5);
+
+    const ProcessResult probe = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                            "-show_entries", "stream=r_frame_rate,nb_read_frames", "-of",
+                                            "default=noprint_wrappers=1", "take.mkv"},
+                                           folder_.path());
+    EXPECT_EQ(probe.out, "r_frame_rate=12/1\nnb_read_frames=5\n") << probe.err;
+}
+
+// On the wall clock (no --frames) a pause holds the time the plug-in gets:
+// two stills ten frames apart (each frame at least 1/20 s) show the same
+// bar phase while paused, and different ones while playing.
+TEST_F(ZyliLive, PauseHoldsThePluginsClockOnTheWallClock) {
+    const struct {
+        const char* script;
+        bool same;
+    } cases[] = {{"1 key space\n3 key s\n13 key s\n14 key esc\n", true}, {"3 key s\n13 key s\n14 key esc\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        for (const std::string& f : FilesBelow(folder_.path()))
+            if (f.rfind("zyli-live-still-", 0) == 0) std::remove(Path(f).c_str());
+        WriteText(Path("keys.txt"), c.script);
+        LiveOk({"--plugin", ZYLI_PROBE_PLUGIN_PATH, "--set", "Probe=Beat", "--size", "32x18", "--max-fps", "20",
+                "--script", "keys.txt"});
+        std::vector<std::string> stills;
+        for (const std::string& f : FilesBelow(folder_.path()))
+            if (f.rfind("zyli-live-still-", 0) == 0) stills.push_back(f);
+        ASSERT_EQ(stills.size(), 2u);
+        std::sort(stills.begin(), stills.end(), [](const std::string& a, const std::string& b) {
+            return a.substr(a.rfind('-')) < b.substr(b.rfind('-'));  // by the still's number
+        });
+        const auto before = PixelAt(LoadPicture(Path(stills[0])), 16, 9);
+        const auto after = PixelAt(LoadPicture(Path(stills[1])), 16, 9);
+        if (c.same) EXPECT_EQ(before, after);
+        else EXPECT_NE(before[1], after[1]) << "the phase moves while playing";
+    }
+}
+
+// "reset all" puts every control back to its default: the preset saved
+// after it is the one saved before anything moved, and the picture is the
+// defaults' (the controls moved here keep no memory between frames).
+TEST_F(ZyliLive, ResetAllPutsEveryControlBackToItsDefault) {
+    WriteText(Path("moves.txt"),
+              "0 save-preset before.preset\n"
+              "1 set Glow=0.2\n1 set Hue=0.6\n1 set Frame=0.3\n1 set Render_Scale=50%\n"
+              "1 save-preset moved.preset\n"
+              "2 press reset-all\n3 save-preset after.preset\n");
+    LiveOk({"--size", "64x36", "--frames", "4", "--script", "moves.txt", "--screenshot", "live.png"});
+    const std::string before = ReadBytes(Path("before.preset"));
+    ASSERT_FALSE(before.empty());
+    EXPECT_NE(ReadBytes(Path("moved.preset")), before) << "the moves reached the controls";
+    EXPECT_EQ(ReadBytes(Path("after.preset")), before);
+    RunOk({"--size", "64x36", "--frames", "4", "-o", "render.png"});
+    ExpectSamePicture("live.png", "render.png");
 }
 
 // Every take is kept: a name in use, by an earlier file or an earlier take,
