@@ -1601,32 +1601,21 @@ TEST_F(ZyliRender, HelpMatchesTheOptionsAccepted) {
 
 #if defined(ZYLI_LIVE_PATH)
 
-// An Xvfb server of this test's own. Xvfb picks a free display number itself
-// and writes it to a pipe once it accepts clients (-displayfd), so tests that
-// run side by side never race for a number or for a wrapper's temporary files.
+// An Xvfb server of this test's own, on a display number spread by the test
+// process's id: two servers never race for one (Xvfb's lock refuses a number
+// in use, and the next is tried), and a number is not taken again just as
+// another run's server on it shuts down (which unlinks its socket by name, so
+// a server that had just taken the number would lose its clients). Xvfb
+// writes the number to a pipe once it accepts clients (-displayfd).
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        const std::string fd = std::to_string(ready[1]);
-        std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", "1024x768x24"};
-        std::vector<char*> args = ArgvPointers(argv);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, ready[0]);
-        const int spawned = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(ready[1]);
-        if (spawned != 0) pid_ = -1;
-        std::string number;
-        char c;
-        while (pid_ > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-        close(ready[0]);
-        if (!number.empty()) display_ = ":" + number;
+        static unsigned made = 0;  // a process running several tests moves on too
+        for (int attempt = 0; attempt < 32 && display_.empty(); ++attempt) {
+            const unsigned spread = unsigned(getpid()) * 131u + (made * 32u + unsigned(attempt)) * 7919u;
+            Start(1000 + int(spread % 58000u));
+        }
+        ++made;
     }
     ~VirtualDisplay() {
         if (pid_ <= 0) return;
@@ -1640,6 +1629,38 @@ public:
     const std::string& name() const { return display_; }
 
 private:
+    // One try at display `number`; a number taken makes Xvfb exit without writing it.
+    void Start(int number) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        const std::string fd = std::to_string(ready[1]);
+        std::vector<std::string> argv = {"Xvfb", ":" + std::to_string(number), "-displayfd", fd, "-nolisten", "tcp",
+                                         "-screen", "0", "1024x768x24"};
+        std::vector<char*> args = ArgvPointers(argv);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        pid_t pid = -1;
+        const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ready[1]);
+        std::string written;
+        char c;
+        while (spawned == 0 && read(ready[0], &c, 1) == 1 && c != '\n') written += c;
+        close(ready[0]);
+        if (spawned != 0) return;
+        if (written == std::to_string(number)) {
+            pid_ = pid;
+            display_ = ":" + written;
+            return;
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+
     pid_t pid_ = -1;
     std::string display_;
 };
