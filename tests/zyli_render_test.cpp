@@ -1018,6 +1018,12 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {{"-i", "big.mkv", "--max-megapixels", "0.002"}, {}, 3, {"cannot decode 'big.mkv'", "64x36 pixels"}},
         {{"-i", "narrow.mkv", "--max-megapixels", "0.002"}, {}, 3, {"cannot decode 'narrow.mkv'", "64x36 pixels"}},
         {{"--max-megapixels", "0"}, {}, 2, {"--max-megapixels expects megapixels from 0.001"}},
+        // Renders that cannot fit in memory, refused before anything that large is made.
+        {{"--size", "1920x1080", "--max-memory", "0.2"}, {}, 2,
+         {"a 1920x1080 render needs about 259 MB of memory, more than --max-memory's 200 MB: give a smaller --size"}},
+        {{"--size", "1280x720", "--side-by-side", "--max-memory", "0.2"}, {}, 2,
+         {"a 1280x720 side by side render needs about 212 MB"}},
+        {{"--max-memory", "0"}, {}, 2, {"--max-memory expects gigabytes from 0.01 to 1e6"}},
         {{"-i", "innocent.mp4"}, {}, 3, {"'innocent.mp4' is a 'hls' file", "playlists and lists of other files"}},
         {{"-i", "list.mp4"}, {}, 3, {"'list.mp4' is a 'concat' file", "playlists and lists of other files"}},
         {{"--preset", "/dev/zero"}, {}, 2, {"the preset '/dev/zero' is not a regular file"}},
@@ -1057,6 +1063,11 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
     EXPECT_EQ(raised.exitCode, 3);
     EXPECT_EQ(raised.err.find("megapixels allowed"), std::string::npos) << raised.err;
     EXPECT_NE(raised.err.find("'bomb.png'"), std::string::npos) << raised.err;
+
+    // The same size alone fits the same limit.
+    const ProcessResult fits = Run({"-o", "out.png", "--size", "1280x720", "--max-memory", "0.2", "-q"});
+    EXPECT_EQ(fits.exitCode, 0) << fits.err;
+    EXPECT_EQ(std::remove(Path("out.png").c_str()), 0);
 
     const ProcessResult noOutput = Run({"--size", "64x36"});
     EXPECT_EQ(noOutput.exitCode, 2);
@@ -1556,7 +1567,7 @@ TEST_F(ZyliRender, HelpMatchesTheOptionsAccepted) {
     const std::vector<std::pair<std::string, std::string>> options = {
         {"--input", "still.png"}, {"--output", "x.png"}, {"--plugin", ZYLI_PLUGIN_PATH}, {"--set", "Frame=0.2"},
         {"--preset", "look.preset"}, {"--list", ""}, {"--size", "64x36"}, {"--fit", "crop"},
-        {"--fps", "30000/1001"}, {"--frames", "2"}, {"--duration", "1.5"}, {"--start", "0.5"}, {"--bpm", "128"}, {"--max-megapixels", "300"},
+        {"--fps", "30000/1001"}, {"--frames", "2"}, {"--duration", "1.5"}, {"--start", "0.5"}, {"--bpm", "128"}, {"--max-megapixels", "300"}, {"--max-memory", "8"},
         {"--side-by-side", ""}, {"--background", "101018"}, {"--wall-clock", ""}, {"--strict", ""},
         {"--overwrite", ""}, {"--quiet", ""}, {"--version", ""}, {"--help", ""},
     };

@@ -1,5 +1,7 @@
 #include "tools/zyli-render/options.h"
 
+#include "tools/core/memory_budget.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,7 +13,7 @@ namespace {
 
 enum class OptionId {
     kInput, kInput2, kOutput, kPlugin, kSet, kPreset, kList, kSize, kFit, kFps, kFrames, kDuration, kStart, kBpm,
-    kMaxMegapixels, kSideBySide, kBackground, kWallClock, kStrict, kOverwrite, kQuiet, kVersion, kHelp,
+    kMaxMegapixels, kMaxMemory, kSideBySide, kBackground, kWallClock, kStrict, kOverwrite, kQuiet, kVersion, kHelp,
 };
 
 struct OptionInfo {
@@ -61,6 +63,9 @@ const OptionInfo kOptions[] = {
     {OptionId::kMaxMegapixels, "max-megapixels", 0, "MP", "refuse a picture or video frame larger than\n"
                                                           "this (default 128, which decodes to 512 MB)\n"
                                                           "before decoding it"},
+    {OptionId::kMaxMemory, "max-memory", 0, "GB", "refuse a render that needs more memory than\n"
+                                                  "this, told before it starts (default: what\n"
+                                                  "the machine has available)"},
     {OptionId::kSideBySide, "side-by-side", 0, nullptr, "write the input (left) and the output (right)\n"
                                                         "next to each other: the file is twice the\n"
                                                         "--size width"},
@@ -199,6 +204,9 @@ bool Apply(const OptionInfo& info, const std::string& value, Options* options, s
         case OptionId::kMaxMegapixels:
             if (!tools::ParseMegapixels(value, &options->maxPixels))
                 return bad("megapixels from 0.001 to 1e12, like 128 or 300");
+            break;
+        case OptionId::kMaxMemory:
+            if (!tools::ParseGigabytes(value, &options->maxMemory)) return bad("gigabytes from 0.01 to 1e6, like 4 or 0.5");
             break;
         case OptionId::kSideBySide: options->sideBySide = true; break;
         case OptionId::kBackground:

@@ -22,6 +22,7 @@ struct Options : tools::PlaySettings {
     int frames = 0;                     // 0: not given
     double duration = 0;                // 0: not given
     bool sideBySide = false;
+    uint64_t maxMemory = 0;             // bytes; 0: what the machine has available
     bool wallClock = false;
     bool strict = false;
     bool quiet = false;

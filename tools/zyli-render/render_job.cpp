@@ -3,6 +3,7 @@
 #include "host/gl_context.h"
 #include "host/session.h"
 #include "tools/core/exit_codes.h"
+#include "tools/core/memory_budget.h"
 #include "tools/core/parameter_settings.h"
 #include "tools/core/plugin_probe.h"
 #include "tools/core/plugin_session.h"
@@ -107,6 +108,9 @@ struct Look {
 };
 
 // What the GL driver is and the largest frame it renders.
+// From this size on a render says what memory it takes.
+constexpr uint64_t kLargeRenderBytes = 2000000000ull;
+
 struct Driver {
     std::string renderer;
     int maxWidth = 0, maxHeight = 0;
@@ -133,7 +137,7 @@ public:
 
     RunReport Run() {
         if (!CheckOutputName() || !ProbeThePlugin() || !MeasureTheDriver() || !OpenInputs() || !ChooseFrames() ||
-            !StartSession() || !OpenOutputFile())
+            !CheckMemory() || !StartSession() || !OpenOutputFile())
             return failure_;
         if (!RenderFrames()) {
             output_->Discard();
@@ -223,6 +227,27 @@ private:
                                                (input_ ? input_->description() : "a source's output") +
                                                " is: give --frames or --duration");
         plan_.untilInputEnds = input_ && LengthFromInput(options_) && input_->decodesToItsEnd();
+        return true;
+    }
+
+    // Before anything of that size is made: a render that cannot fit fails
+    // now with what it needs, not minutes later (or by taking the machine
+    // down with it); a large one that fits says what it takes.
+    bool CheckMemory() {
+        const uint64_t inputPixels = input_ ? uint64_t(input_->width()) * uint64_t(input_->height()) : 0;
+        const uint64_t needed = tools::RenderMemoryEstimate(plan_.width, plan_.height, options_.sideBySide, inputPixels);
+        const uint64_t limit = options_.maxMemory > 0 ? options_.maxMemory : tools::AvailableMemory();
+        const std::string size = std::to_string(plan_.width) + "x" + std::to_string(plan_.height) +
+                                 (options_.sideBySide ? " side by side" : "");
+        if (limit > 0 && needed > limit)
+            return Fail(tools::kExitUsage, "a " + size + " render needs about " + tools::MemoryText(needed) +
+                                               " of memory, more than " +
+                                               (options_.maxMemory > 0 ? "--max-memory's " : "the ") + tools::MemoryText(limit) +
+                                               (options_.maxMemory > 0 ? ": give a smaller --size or a larger --max-memory"
+                                                                       : " this machine has available: give a smaller --size"));
+        if (needed >= kLargeRenderBytes && !options_.quiet)
+            std::fprintf(stderr, "zyli-render: a %s render needs about %s of memory\n", size.c_str(),
+                         tools::MemoryText(needed).c_str());
         return true;
     }
 
