@@ -118,6 +118,9 @@ public:
     }
     bool keepsAlpha() const override { return VideoFormatKeepsAlpha(format_); }
     bool Write(const host::Image& straight, std::string* error) override { return writer_.Write(straight, error); }
+    bool WritePremultiplied(const host::Image& premultiplied, const FileConversion& how, std::string* error) override {
+        return writer_.Write(premultiplied, error, &how);
+    }
     bool FinishWriting(std::string* error) override {
         if (!finished_) finished_ = writer_.Finish(error);
         return finished_;

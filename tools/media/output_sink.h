@@ -5,6 +5,7 @@
 
 #include "host/image.h"
 #include "tools/core/play_settings.h"
+#include "tools/media/pixels.h"
 
 #include <memory>
 #include <string>
@@ -20,11 +21,22 @@ public:
     virtual bool keepsAlpha() const = 0;
     // One frame: straight alpha, rows bottom-up, at the size given to OpenOutput.
     virtual bool Write(const host::Image& straight, std::string* error) = 0;
+    // One frame as the plug-in drew it (premultiplied, bottom-up), made into
+    // the file's pixels by `how`; a video does that on its encoder's thread.
+    virtual bool WritePremultiplied(const host::Image& premultiplied, const FileConversion& how, std::string* error) {
+        if (converted_.width != premultiplied.width || converted_.height != premultiplied.height)
+            converted_ = host::Image(premultiplied.width, premultiplied.height);
+        ConvertForFile(premultiplied.rgba.data(), converted_.rgba.data(), premultiplied.rgba.size() / 4, how);
+        return Write(converted_, error);
+    }
     // Every frame out of the process (a video's encoder done); Commit does it
     // too when it was not asked first. Then Commit only gives the final names.
     virtual bool FinishWriting(std::string*) { return true; }
     virtual bool Commit(std::string* error) = 0;
     virtual void Discard() = 0;
+
+private:
+    host::Image converted_;
 };
 
 // Whether zyli-render can tell from the name what to write; checked before

@@ -26,12 +26,11 @@ void Premultiply(host::Image* picture) {
     }
 }
 
-void Unpremultiply(const host::Image& premultiplied, host::Image* straight) {
-    Reshape(straight, premultiplied.width, premultiplied.height);
-    const uint8_t* from = premultiplied.rgba.data();
-    uint8_t* to = straight->rgba.data();
-    const size_t n = premultiplied.rgba.size();
-    for (size_t i = 0; i < n; i += 4) {
+namespace {
+
+// Both read a pixel whole before writing it, so `to` may be `from`.
+void UnpremultiplyPixels(const uint8_t* from, uint8_t* to, size_t count) {
+    for (size_t i = 0; i < count * 4; i += 4) {
         const unsigned a = from[i + 3];
         to[i + 3] = uint8_t(a);
         for (int c = 0; c < 3; ++c)
@@ -39,17 +38,30 @@ void Unpremultiply(const host::Image& premultiplied, host::Image* straight) {
     }
 }
 
-void CompositeOver(const host::Image& premultiplied, const uint8_t background[3], host::Image* opaque) {
-    Reshape(opaque, premultiplied.width, premultiplied.height);
-    const uint8_t* from = premultiplied.rgba.data();
-    uint8_t* to = opaque->rgba.data();
-    const size_t n = premultiplied.rgba.size();
-    for (size_t i = 0; i < n; i += 4) {
+void CompositeOverPixels(const uint8_t* from, uint8_t* to, size_t count, const uint8_t background[3]) {
+    for (size_t i = 0; i < count * 4; i += 4) {
         const unsigned rest = 255u - from[i + 3];
         for (int c = 0; c < 3; ++c)
             to[i + c] = uint8_t(std::min(255u, from[i + c] + (background[c] * rest + 127) / 255));
         to[i + 3] = 255;
     }
+}
+
+}  // namespace
+
+void Unpremultiply(const host::Image& premultiplied, host::Image* straight) {
+    Reshape(straight, premultiplied.width, premultiplied.height);
+    UnpremultiplyPixels(premultiplied.rgba.data(), straight->rgba.data(), premultiplied.rgba.size() / 4);
+}
+
+void CompositeOver(const host::Image& premultiplied, const uint8_t background[3], host::Image* opaque) {
+    Reshape(opaque, premultiplied.width, premultiplied.height);
+    CompositeOverPixels(premultiplied.rgba.data(), opaque->rgba.data(), premultiplied.rgba.size() / 4, background);
+}
+
+void ConvertForFile(const uint8_t* premultiplied, uint8_t* out, size_t count, const FileConversion& how) {
+    if (how.over) CompositeOverPixels(premultiplied, out, count, how.background);
+    else UnpremultiplyPixels(premultiplied, out, count);
 }
 
 void Resample(const host::Image& from, host::Image* to) {

@@ -22,6 +22,15 @@ void Unpremultiply(const host::Image& premultiplied, host::Image* straight);
 // `premultiplied` laid over an opaque colour into `opaque`: every alpha 255.
 void CompositeOver(const host::Image& premultiplied, const uint8_t background[3], host::Image* opaque);
 
+// What a file's pixels are made from the premultiplied frame: laid over a
+// colour (formats without alpha, or asked for), else straight alpha.
+struct FileConversion {
+    bool over = false;
+    uint8_t background[3] = {0, 0, 0};
+};
+// `count` pixels from `premultiplied` into `out`, which may be the same memory.
+void ConvertForFile(const uint8_t* premultiplied, uint8_t* out, size_t count, const FileConversion& how);
+
 // `from` stretched to `to`'s size, bilinear with clamped edges; a plain copy
 // when the sizes match. Works on premultiplied pictures (no dark fringes).
 void Resample(const host::Image& from, host::Image* to);

@@ -63,8 +63,11 @@ void VideoWriter::Pump() {
     for (;;) {
         changed_.wait(hold, [&] { return queued_ > 0 || closing_; });
         if (queued_ == 0) return;  // closing, everything piped
-        const std::vector<uint8_t>& frame = frames_[first_];
+        std::vector<uint8_t>& frame = frames_[first_];
+        const bool convert = !converted_[first_];
+        const FileConversion how = conversions_[first_];
         hold.unlock();
+        if (convert) ConvertForFile(frame.data(), frame.data(), frame.size() / 4, how);
         const bool written = ffmpeg_->Write(frame.data(), frame.size());
         hold.lock();
         if (!written) {
@@ -97,7 +100,7 @@ bool VideoWriter::EncoderStopped(std::string* error) {
     return false;
 }
 
-bool VideoWriter::Write(const host::Image& straight, std::string* error) {
+bool VideoWriter::Write(const host::Image& straight, std::string* error, const FileConversion* convert) {
     // The encoder reads fixed-size frames: another size would cut or overrun them.
     if (straight.width != width_ || straight.height != height_ ||
         straight.rgba.size() != size_t(width_) * size_t(height_) * 4) {
@@ -117,6 +120,8 @@ bool VideoWriter::Write(const host::Image& straight, std::string* error) {
     }
     // The thread touches only queued frames: this one is the caller's until handed over.
     FlipRows(straight.rgba.data(), frames_[free].data(), straight.width, straight.height);
+    converted_[free] = convert == nullptr;
+    if (convert) conversions_[free] = *convert;
     {
         std::lock_guard<std::mutex> hold(lock_);
         ++queued_;

@@ -7,6 +7,7 @@
 #include "host/image.h"
 #include "tools/media/child_process.h"
 #include "tools/core/play_settings.h"
+#include "tools/media/pixels.h"
 
 #include <condition_variable>
 #include <memory>
@@ -36,8 +37,9 @@ public:
     bool Open(const std::string& path, VideoFormat format, int width, int height, const FrameRate& rate,
               std::string* error);
     // Queues the frame; false when the encoder stopped taking frames (this
-    // frame or one queued before it).
-    bool Write(const host::Image& straight, std::string* error);
+    // frame or one queued before it). With `convert` the frame is
+    // premultiplied and made straight or opaque on the writer's thread.
+    bool Write(const host::Image& straight, std::string* error, const FileConversion* convert = nullptr);
     // Ends the stream once every frame is in and waits for ffmpeg; false when it failed.
     bool Finish(std::string* error);
     void Abandon();  // stops ffmpeg; the caller removes the file
@@ -53,6 +55,8 @@ private:
 
     // Two frames, top-down: the caller fills one while the thread pipes the other.
     std::vector<uint8_t> frames_[2];
+    FileConversion conversions_[2];
+    bool converted_[2] = {true, true};  // false: conversions_ still to be applied
     std::thread pump_;
     std::mutex lock_;
     std::condition_variable changed_;

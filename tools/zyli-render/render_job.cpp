@@ -17,6 +17,7 @@
 #include "tools/media/sample_clip.h"
 #include "tools/zyli-render/progress_bar.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -125,7 +126,7 @@ struct FramePlan {
 
 // The pictures each frame reuses.
 struct FramePictures {
-    host::Image input, input2, fitted, rendered, inputPanel, sideBySide, file;
+    host::Image input, input2, fitted, rendered, inputPanel, sideBySide;
 };
 
 // One render, step by step; each step that fails leaves its report in
@@ -357,11 +358,10 @@ private:
             tools::PlaceSideBySide(pictures_.inputPanel, pictures_.rendered, &pictures_.sideBySide);
             premultiplied = &pictures_.sideBySide;
         }
-        const uint8_t black[3] = {0, 0, 0};
-        if (options_.hasBackground || !output_->keepsAlpha())
-            tools::CompositeOver(*premultiplied, options_.hasBackground ? options_.background : black, &pictures_.file);
-        else tools::Unpremultiply(*premultiplied, &pictures_.file);
-        if (!output_->Write(pictures_.file, &error_)) return Fail(tools::kExitOutput, error_);
+        tools::FileConversion how;
+        how.over = options_.hasBackground || !output_->keepsAlpha();
+        if (options_.hasBackground) std::copy(options_.background, options_.background + 3, how.background);
+        if (!output_->WritePremultiplied(*premultiplied, how, &error_)) return Fail(tools::kExitOutput, error_);
         return true;
     }
 
