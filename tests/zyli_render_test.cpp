@@ -1023,6 +1023,7 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
          {"a 1920x1080 render needs about 259 MB of memory, more than --max-memory's 200 MB: give a smaller --size"}},
         {{"--size", "1280x720", "--side-by-side", "--max-memory", "0.2"}, {}, 2,
          {"a 1280x720 side by side render needs about 212 MB"}},
+        {{"-o", "out.mkv", "--size", "640x360", "--max-memory", "0.18"}, {}, 2, {"a 640x360 render needs about 185 MB"}},
         {{"--max-memory", "0"}, {}, 2, {"--max-memory expects gigabytes from 0.01 to 1e6"}},
         {{"-i", "innocent.mp4"}, {}, 3, {"'innocent.mp4' is a 'hls' file", "playlists and lists of other files"}},
         {{"-i", "list.mp4"}, {}, 3, {"'list.mp4' is a 'concat' file", "playlists and lists of other files"}},

@@ -49,10 +49,12 @@ uint64_t GroupRoom() {
 
 }  // namespace
 
-uint64_t RenderMemoryEstimate(int width, int height, bool sideBySide, uint64_t inputPixels) {
+uint64_t RenderMemoryEstimate(int width, int height, bool sideBySide, uint64_t inputPixels,
+                              uint64_t encoderBytesPerPixel) {
     const uint64_t pixels = uint64_t(width > 0 ? width : 0) * uint64_t(height > 0 ? height : 0);
+    const uint64_t written = sideBySide ? 2 * pixels : pixels;
     return kFixedBytes + pixels * (kBytesPerPixel + (sideBySide ? kSideBySideBytesPerPixel : 0)) +
-           inputPixels * kInputBytesPerPixel;
+           inputPixels * kInputBytesPerPixel + written * encoderBytesPerPixel;
 }
 
 uint64_t AvailableMemory() {

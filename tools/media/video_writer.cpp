@@ -19,6 +19,16 @@ VideoFormat VideoFormatOf(const std::string& path) {
     return VideoFormat::kNone;
 }
 
+uint64_t EncoderBytesPerPixel(VideoFormat format) {
+    switch (format) {
+        case VideoFormat::kMp4: return 64;
+        case VideoFormat::kMov: return 32;
+        case VideoFormat::kMkv: return 160;
+        case VideoFormat::kNone: break;
+    }
+    return 0;
+}
+
 bool VideoFormatKeepsAlpha(VideoFormat format) { return format == VideoFormat::kMov || format == VideoFormat::kMkv; }
 
 bool VideoWriter::Open(const std::string& path, VideoFormat format, int width, int height, const FrameRate& rate,

@@ -22,6 +22,10 @@ enum class VideoFormat { kNone, kMp4, kMov, kMkv };
 
 VideoFormat VideoFormatOf(const std::string& path);
 bool VideoFormatKeepsAlpha(VideoFormat format);
+// What a pixel of a frame costs in the encoder's own process at its peak,
+// measured on ffmpeg 5.1 and rounded up (FFV1 keeps per-slice state for every
+// thread); 0 for no video.
+uint64_t EncoderBytesPerPixel(VideoFormat format);
 
 // Frames go to ffmpeg from a thread of the writer's own, one frame behind the
 // caller: the next frame is drawn while the last is piped (a pipe holds far

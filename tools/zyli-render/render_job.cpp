@@ -15,6 +15,7 @@
 #include "tools/media/pixels.h"
 #include "tools/media/same_file.h"
 #include "tools/media/sample_clip.h"
+#include "tools/media/video_writer.h"
 #include "tools/zyli-render/progress_bar.h"
 
 #include <algorithm>
@@ -236,7 +237,8 @@ private:
     // down with it); a large one that fits says what it takes.
     bool CheckMemory() {
         const uint64_t inputPixels = input_ ? uint64_t(input_->width()) * uint64_t(input_->height()) : 0;
-        const uint64_t needed = tools::RenderMemoryEstimate(plan_.width, plan_.height, options_.sideBySide, inputPixels);
+        const uint64_t needed = tools::RenderMemoryEstimate(plan_.width, plan_.height, options_.sideBySide, inputPixels,
+                                                            tools::EncoderBytesPerPixel(tools::VideoFormatOf(options_.output)));
         const uint64_t limit = options_.maxMemory > 0 ? options_.maxMemory : tools::AvailableMemory();
         const std::string size = std::to_string(plan_.width) + "x" + std::to_string(plan_.height) +
                                  (options_.sideBySide ? " side by side" : "");
