@@ -759,13 +759,30 @@ TEST_F(ZyliRender, VideoOutputsCarryEveryFrameAndReadBackAsInput) {
 }
 
 TEST_F(ZyliRender, SideBySidePutsTheInputLeftOfTheOutput) {
-    SavePicture(Path("still.png"), Solid(32, 18, kOpaqueBlue));
+    // Blue with a red left column, a green right one, a white first row and a
+    // yellow last: scaled up twice, each edge pixel is its edge's colour.
+    const Rgba red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, white = {255, 255, 255, 255},
+               yellow = {255, 255, 0, 255};
+    host::Image still = Solid(32, 18, kOpaqueBlue);
+    for (int y = 1; y < 17; ++y) {
+        std::copy(red.begin(), red.end(), still.Pixel(0, y));
+        std::copy(green.begin(), green.end(), still.Pixel(31, y));
+    }
+    for (int x = 0; x < 32; ++x) {
+        std::copy(white.begin(), white.end(), still.Pixel(x, 0));
+        std::copy(yellow.begin(), yellow.end(), still.Pixel(x, 17));
+    }
+    SavePicture(Path("still.png"), still);
     RunOk({"-i", "still.png", "-o", "both.png", "--size", "64x36", "--side-by-side"});
     const host::Image out = LoadPicture(Path("both.png"));
     ASSERT_EQ(out.width, 128);
     ASSERT_EQ(out.height, 36);
-    for (const auto& xy : {std::array<int, 2>{1, 1}, {32, 18}, {62, 34}})
+    for (const auto& xy : {std::array<int, 2>{32, 18}, {8, 8}, {56, 28}})
         ExpectNear(PixelAt(out, xy[0], xy[1]), kOpaqueBlue, 1, "input half");
+    ExpectNear(PixelAt(out, 0, 18), red, 1, "the input's left edge");
+    ExpectNear(PixelAt(out, 63, 18), green, 1, "the input's right edge");
+    ExpectNear(PixelAt(out, 32, 0), white, 1, "the input's first row");
+    ExpectNear(PixelAt(out, 32, 35), yellow, 1, "the input's last row");
     // The effect's half: the input in the inner box, LEDs in the border.
     ExpectNear(PixelAt(out, 64 + 32, 18), kOpaqueBlue, 2, "inner box");
     const Rgba corner = PixelAt(out, 64 + 1, 1);
