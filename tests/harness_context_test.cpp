@@ -11,6 +11,7 @@
 #include "host/gl_texture.h"
 #include "host/image.h"
 #include "host/library_exports.h"
+#include "host/session.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,20 @@ TEST(HarnessContext, IsACoreDebugContextWhoseErrorsAreSeen) {
     for (const std::string& e : errors) polled = polled || e == "glGetError: GL_INVALID_ENUM";
     EXPECT_TRUE(called) << "no debug message for GL_INVALID_ENUM";
     EXPECT_TRUE(polled) << "glGetError did not keep GL_INVALID_ENUM";
+}
+
+// A host framebuffer the driver cannot make ends the session before the
+// plug-in is asked for anything, with the reason.
+TEST(HarnessSession, AFramebufferTheDriverCannotMakeIsRefused) {
+    for (const auto& size : {std::pair<int, int>{0, 36}, {64, 0}}) {
+        host::SessionOptions options;
+        options.pluginPath = ZYLI_PLUGIN_PATH;
+        options.width = size.first;
+        options.height = size.second;
+        std::string error;
+        EXPECT_EQ(host::Session::Create(options, &error), nullptr) << size.first << "x" << size.second;
+        EXPECT_EQ(error, "the host framebuffer is incomplete");
+    }
 }
 
 TEST(HarnessContract, EachLeftoverIsOneViolationUntilRestored) {
