@@ -863,6 +863,70 @@ TEST_F(DebrisRenderTest, HigherIndexLiesOverTheLowerOnes) {
     }
 }
 
+// A piece wears the picture of where it broke off, kept in a tile of the
+// atlas that is its own: among red tiles, a green one shows as its piece,
+// wherever the piece is. A Solid shard is a polygon of three, four or five
+// sides, its phase picks which; its area against the circle through its
+// corners tells how many.
+TEST_F(DebrisRenderTest, PiecesWearTheirOwnAtlasTileAndShardsHaveThreeToFiveSides) {
+    constexpr double kPi = 3.14159265358979;
+    const int tile = DebrisState::kAtlasWidth / 12;
+    std::vector<uint8_t> atlas(size_t(DebrisState::kAtlasWidth) * DebrisState::kAtlasHeight * 4);
+    for (int y = 0; y < DebrisState::kAtlasHeight; ++y)
+        for (int x = 0; x < DebrisState::kAtlasWidth; ++x) {
+            const int index = (y / tile) * 12 + x / tile;
+            uint8_t* p = &atlas[(size_t(y) * DebrisState::kAtlasWidth + size_t(x)) * 4];
+            const bool own = index == 13 || index == 36 || index == 95;
+            p[0] = own ? 0 : 255;
+            p[1] = own ? 255 : 0;
+            p[2] = 0;
+            p[3] = 255;
+        }
+    struct Case {
+        size_t index;  // 13, 36, 95: columns 1, 0, 11 of rows 1, 3, 7
+        float phase;   // sides = 3 + floor(fract(0.37 phase) * 3)
+        int sides;
+    } cases[] = {{13, 0.1f, 3}, {36, 1.5f, 4}, {95, 2.5f, 5}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "piece " << k.index << ", " << k.sides << " sides");
+        OpenProbe();
+        ASSERT_TRUE(probe_);
+        SetMaterial(kSolid);
+        ASSERT_TRUE(probe_->Frame(HalfRed()));
+        ASSERT_EQ(DebrisState::PaintAtlases(atlas), 2) << "both sides of one atlas";
+        const DebrisState state = DebrisState::Find();
+        ASSERT_TRUE(state.Exists());
+        std::vector<Piece> pieces = state.Read(1);
+        Piece shard = At(0.75f, 0.5f, 0.0f);
+        shard.s[2][0] = 0.3f;
+        shard.s[2][1] = k.phase;
+        pieces[k.index] = shard;
+        state.Write(1, pieces);
+        ASSERT_TRUE(probe_->Frame(HalfRed()));
+        const Pixels out = probe_->Read();
+        CloseProbe();
+
+        // Over the transparent half only the piece shows.
+        const float cx = 0.75f * kW, cy = 0.5f * kH;
+        double area = 0, reach = 0, red = 0, green = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = kW / 2 + 1; x < kW; ++x) {
+                const testsupport::Rgba c = out.At(x, y);
+                area += c[3];
+                red += c[0];
+                green += c[1];
+                const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                if (c[3] > 0.5f) reach = std::max(reach, std::sqrt(dx * dx + dy * dy));
+            }
+        ASSERT_GT(area, 100.0) << "the shard is drawn";
+        EXPECT_GT(green, 3.0 * red) << "its own tile: green " << green << ", red " << red;
+        // A regular n-gon fills n sin(2 pi / n) / (2 pi) of its circle: 0.41, 0.64, 0.76 (0.83 for six).
+        const double fill = area / (kPi * reach * reach);
+        const double polygon = k.sides * std::sin(2.0 * kPi / k.sides) / (2.0 * kPi);
+        EXPECT_NEAR(fill, polygon, 0.03) << "reach " << reach << " px, area " << area;
+    }
+}
+
 // The contact shadow lies in the bottom 8 % of the picture, a soft ellipse
 // under the piece on the line y = 0.03, five times wider than tall. A big
 // near piece throws one tall enough to reach that edge, while its body is

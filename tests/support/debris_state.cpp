@@ -42,6 +42,22 @@ DebrisState DebrisState::Find(int instance) {
     return state;
 }
 
+int DebrisState::PaintAtlases(const std::vector<uint8_t>& rgba) {
+    KeepTextureBinding keep;
+    int painted = 0;
+    for (uint32_t name : GLObjects::Snapshot().textures) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        GLint w = 0, h = 0, format = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        if (w != kAtlasWidth || h != kAtlasHeight || format != GL_RGBA8) continue;
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        ++painted;
+    }
+    return painted;
+}
+
 std::vector<Piece> DebrisState::Read(int side) const {
     std::vector<Piece> pieces(96);
     KeepTextureBinding keep;

@@ -34,6 +34,12 @@ public:
     std::vector<Piece> Read(int side) const;
     void Write(int side, const std::vector<Piece>& pieces) const;
 
+    // The picture atlas pieces wear: 12 x 8 tiles of 32 x 32, tile i at
+    // column i % 12, row i / 12. Paints every such atlas in the context (both
+    // sides of each) with RGBA8 `rgba`; returns how many it painted.
+    static constexpr int kAtlasWidth = 384, kAtlasHeight = 256;
+    static int PaintAtlases(const std::vector<uint8_t>& rgba);
+
 private:
     std::vector<uint32_t> names_;  // side 0 S0..S3, side 1 S0..S3
 };
