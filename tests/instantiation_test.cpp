@@ -109,4 +109,21 @@ TEST_F(InstantiationTest, CompileErrorNamesTheEffectLine) {
     EXPECT_NE(message.find("effect line " + std::to_string(line) + "("), std::string::npos) << log;
 }
 
+// A program whose stages compile but do not link fails the same way, and
+// the driver's link message reaches the log: here a function declared and
+// called but never defined.
+TEST_F(InstantiationTest, LinkErrorReachesTheLog) {
+    const std::string marker = "vec3 hueRGB( float h, float sat ) { return hsv2rgb( vec3( fract( h ), sat, 1.0 ) ); }";
+    ASSERT_NE(std::string(fx::kLEDFrameFS).find(marker), std::string::npos);
+    testing::internal::CaptureStdout();
+    {
+        testsupport::ScopedFailingShaderSource failing(
+            marker, "float neverDefined( float h );\nvec3 hueRGB( float h, float sat ) { return vec3( neverDefined( h ) ); }");
+        ExpectRefused("a main program that does not link");
+        EXPECT_GE(failing.refused(), 1);
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("neverDefined"), std::string::npos) << log;
+}
+
 }  // namespace
