@@ -351,6 +351,15 @@ protected:
         else EXPECT_TRUE(std::regex_match(r.err, std::regex("(zyli-render: warning: '[^\n]*' has no picture number[^\n]*\n)?"
                                                             "zyli-render: wrote '[^\n]*\n")))
             << Describe(args, r);
+        // The summary's rate is what its frames and time give, each printed to a tenth.
+        std::smatch m;
+        if (std::regex_search(r.err, m, std::regex(R"(: (\d+) frames?, .*; rendered in (\d+\.\d) s \((\d+\.\d) fps\))"))) {
+            const double frames = std::stod(m[1]), seconds = std::stod(m[2]), fps = std::stod(m[3]);
+            EXPECT_GE(fps + 0.05, frames / (seconds + 0.05)) << r.err;
+            if (seconds >= 0.1) EXPECT_LE(fps - 0.05, frames / (seconds - 0.05)) << r.err;
+        } else if (!quiet) {
+            ADD_FAILURE() << "no summary: " << r.err;
+        }
         return r.err;
     }
 
