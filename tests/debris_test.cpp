@@ -512,6 +512,8 @@ TEST_F(DebrisTest, LiveStepMatchesTheModelOverSeveralFrames) {
         pieces[9].s[2][3] = 0.05f;                                  // counts as 1.0
         pieces[10] = MakePiece(0.8f, -0.15f, 0.0f, -1.0f, g);       // below the floor line
         pieces[11] = MakePiece(0.45f, 0.06f, 0.0f, -0.3f, g);       // falls onto the floor
+        pieces[12] = MakePiece(0.6f, 0.6f, -0.3f, 0.1f, g);         // towards a wall, far from either
+        pieces[13] = MakePiece(0.4f, 0.6f, 0.3f, 0.1f, g);
         state.Write(1, pieces);
 
         const float collide = physics.collide * c.collide;
@@ -522,7 +524,7 @@ TEST_F(DebrisTest, LiveStepMatchesTheModelOverSeveralFrames) {
             ASSERT_TRUE(probe_->Frame(empty));
             for (size_t i = 0; i < pieces.size(); ++i) model.Step(pieces[i], int(i), Seed(frame));
             const std::vector<Piece> gpu = state.Read(frame % 2);
-            for (size_t i = 0; i < 12; ++i)
+            for (size_t i = 0; i < 14; ++i)
                 for (int t = 0; t < 4; ++t)
                     for (int k = 0; k < 4; ++k)
                         EXPECT_NEAR(gpu[i].s[t][k], pieces[i].s[t][k], 2e-5f + 2e-5f * std::fabs(pieces[i].s[t][k]))
