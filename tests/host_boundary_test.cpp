@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -258,6 +259,36 @@ TEST_F(HostBoundaryTest, InstanceCallsWithoutAnInstanceFail) {
 
     ExpectAllDefaults(instance_);
     ExpectStillWorks();
+}
+
+// The numbers a host sends and reads, as the host boundary defines them: the
+// plug-in and this harness share one header, so only a copy of the numbers
+// kept apart from it sees a slip in it.
+TEST(HostBoundaryNumbers, AreTheOnesHostsSend) {
+    const std::pair<uint32_t, uint32_t> numbers[] = {
+        {ffgl::kGetInfo, 0}, {ffgl::kDeinitialise, 2}, {ffgl::kGetNumParameters, 4}, {ffgl::kGetParameterName, 5},
+        {ffgl::kGetParameterDefault, 6}, {ffgl::kGetParameterDisplay, 7}, {ffgl::kSetParameter, 8},
+        {ffgl::kGetParameter, 9}, {ffgl::kGetPluginCaps, 10}, {ffgl::kGetExtendedInfo, 13},
+        {ffgl::kGetParameterType, 15}, {ffgl::kGetInputStatus, 16}, {ffgl::kProcessOpenGL, 17},
+        {ffgl::kInstantiateGL, 18}, {ffgl::kDeinstantiateGL, 19}, {ffgl::kSetTime, 20}, {ffgl::kConnect, 21},
+        {ffgl::kDisconnect, 22}, {ffgl::kResize, 23}, {ffgl::kGetNumElements, 31}, {ffgl::kGetParameterUsage, 32},
+        {ffgl::kGetPluginShortName, 33}, {ffgl::kInitialise2, 34}, {ffgl::kGetElementName, 35},
+        {ffgl::kGetElementValue, 36}, {ffgl::kSetElementValue, 37}, {ffgl::kSetBeatInfo, 38},
+        {ffgl::kSetHostInfo, 39}, {ffgl::kSetSampleRate, 40}, {ffgl::kGetRange, 41}, {ffgl::kGetThumbnail, 42},
+        {ffgl::kGetNumFileExtensions, 43}, {ffgl::kGetFileExtension, 44}, {ffgl::kGetParameterVisibility, 45},
+        {ffgl::kGetParameterEvents, 46}, {ffgl::kGetNumElementSeparators, 47}, {ffgl::kGetElementSeparator, 48},
+        {ffgl::kEnablePluginCap, 49}, {ffgl::kGetParameterGroup, 50}, {ffgl::kGetParameterDisplayName, 51},
+        // capabilities
+        {ffgl::kCapSetTime, 5}, {ffgl::kCapMinInputs, 10}, {ffgl::kCapMaxInputs, 11},
+        {ffgl::kCapTopLeftTextureOrientation, 16},
+        // parameter types
+        {ffgl::kTypeBoolean, 0}, {ffgl::kTypeEvent, 1}, {ffgl::kTypeStandard, 10}, {ffgl::kTypeOption, 11},
+        {ffgl::kTypeFile, 14}, {ffgl::kTypeText, 100},
+        // plug-in types
+        {ffgl::kEffect, 0}, {ffgl::kSource, 1}, {ffgl::kMixer, 2},
+    };
+    for (size_t i = 0; i < sizeof numbers / sizeof numbers[0]; ++i)
+        EXPECT_EQ(numbers[i].first, numbers[i].second) << "entry " << i;
 }
 
 TEST_F(HostBoundaryTest, UnknownCodesFail) {
