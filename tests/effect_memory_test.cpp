@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -263,6 +264,17 @@ TEST_F(EffectMemory, PreRangeIsClampedAndAFixedSizeKeepsFullFloats) {
     }
     Open("pre=64x36", 640, 360);
     EXPECT_EQ(FrameAndRead(0, kPreSize), (Rgba{64.0f, 36.0f, 64.0f, 36.0f}));
+
+    // Read where the effect asks: a pre-pass of its own position, read back
+    // near the corners and at the centre, within a texel of the 64 x 36 pass.
+    probe_->Set("PreMode", 2.0f);
+    FrameAndRead(0, kPre);
+    const auto picture = probe_->Read();
+    for (const auto& xy : {std::pair<int, int>{8, 6}, {632, 354}, {320, 180}, {600, 20}}) {
+        const Rgba at = picture.At(xy.first, xy.second);
+        EXPECT_NEAR(at[0], (xy.first + 0.5f) / 640.0f, 1.0f / 64.0f) << xy.first << ", " << xy.second;
+        EXPECT_NEAR(at[1], (xy.second + 0.5f) / 360.0f, 1.0f / 36.0f) << xy.first << ", " << xy.second;
+    }
 }
 
 TEST_F(EffectMemory, StateIteratesAndFollowsTheClock) {
