@@ -969,6 +969,26 @@ TEST_F(DebrisRenderTest, LightAndSparksAddOnlyGlow) {
     }
 }
 
+// Fire and light have no outline: their glow reaches past the piece's own
+// size, and the render skips no pixel there.
+TEST_F(DebrisRenderTest, GlowReachesPastThePiecesSize) {
+    for (int material : {kGasFire, kLight}) {
+        SCOPED_TRACE(kMaterialNames[material]);
+        Piece glowing = At(0.75f, 0.5f, 0.0f);
+        glowing.s[2][0] = 0.1f;  // 9 pixels
+        Place(material, {glowing});
+        CloseProbe();
+        const float cx = 0.75f * kW, cy = 0.5f * kH, size = 0.1f * kH;
+        double beyond = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = kW / 2 + 1; x < kW; ++x) {
+                const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+                if (d > 1.2f * size && d < 2.5f * size) beyond += out_.At(x, y)[3];
+            }
+        EXPECT_GT(beyond, 1.0) << "the glow between 1.2 and 2.5 sizes from the centre, summed";
+    }
+}
+
 // Every material over many frames, with the host clock standing still,
 // jumping back and leaping ahead: valid premultiplied output and finite state.
 TEST_F(DebrisTest, EveryMaterialGivesValidPremultipliedOutputWhateverTheClock) {
