@@ -4,6 +4,7 @@
 // once, and the variant takes over within a few frames.
 #include "tests/support/probe_session.h"
 #include "tests/support/probe_test.h"
+#include "tests/support/gl_objects.h"
 
 #include "host/session.h"
 
@@ -128,6 +129,33 @@ void ExpectVariantsDrawTheFullProgramsPictures(const std::vector<Setting>& setti
         const Difference d = Compare(full[i], specialised[i]);
         EXPECT_LE(d.worst, 1) << "largest difference " << d.worst << "/255 at frame " << d.frame;
     }
+}
+
+// ZYLI_NO_VARIANTS=1, the comparisons' reference, keeps an instance on the
+// full programs: the defaults (Studio 3D off) make a variant otherwise.
+TEST(ProgramVariants, NoVariantsKeepsAnInstanceOnItsFullPrograms) {
+    size_t programs[2] = {};
+    for (int variants = 0; variants < 2; ++variants) {
+        if (variants) unsetenv("ZYLI_NO_VARIANTS");
+        else setenv("ZYLI_NO_VARIANTS", "1", 1);
+        host::SessionOptions options;
+        options.pluginPath = ZYLI_PLUGIN_PATH;
+        options.width = 96;
+        options.height = 54;
+        std::string error;
+        auto session = host::Session::Create(options, &error);
+        unsetenv("ZYLI_NO_VARIANTS");
+        ASSERT_TRUE(session) << error;
+        ASSERT_TRUE(session->SetInputPicture(MovingDisc(options.width, options.height, 0)));
+        for (int f = 0; f < 3; ++f) {
+            host::FrameSettings frame;
+            frame.time = 1.0 + f / 30.0;
+            ASSERT_TRUE(session->RenderFrame(frame));
+        }
+        programs[variants] = testsupport::GLObjects::Snapshot().programs.size();
+        session->Close();
+    }
+    EXPECT_GT(programs[1], programs[0]) << "the variant is made only where variants are allowed";
 }
 
 TEST(ProgramVariants, EveryMainSwitchSettingDrawsThePictureOfTheFullProgram) {
