@@ -36,7 +36,8 @@ static_assert(kFloatFieldCount + 1 == 23, "a material has 23 fields");
 
 template <size_t... I>
 DebrisPasses::MaterialUniforms::MaterialUniforms(ffglex::ProgramInterface& program, std::index_sequence<I...>)
-    : floats_{{program, kFloatFields[I].name}...}, shape_{program, "mShape"} {
+    : floats_{{program, kFloatFields[I].name, ffglex::UniformSlot::SharedBlock{}}...},
+      shape_{program, "mShape", ffglex::UniformSlot::SharedBlock{}} {
     static_assert(sizeof...(I) == kFloatFieldCount, "one uniform per float field");
 }
 
@@ -52,16 +53,14 @@ void DebrisPasses::MaterialUniforms::Set(const DebrisMaterial& row, float collid
 const DebrisPasses::RenderProgram& DebrisPasses::RenderFor(int shape) {
     if (variantsDisabled_ || shape < 0 || shape >= kDebrisShapeCount) return render_;
     RenderProgram& variant = shapeRender_[shape];
-    using State = ffglex::Shader::CompileState;
-    State state = variant.Poll();
-    if (state == State::kNone) {
+    const ffglex::Shader::CompileState state = variant.PollOrBegin([shape] {
         // After the version line, which must come first.
         std::string text = kDebrisRenderFS;
         const size_t line = text.find('\n') + 1;
         text.insert(line, "#define PIECE_SHAPE " + std::to_string(shape) + "\n");
-        state = variant.BeginCompile(text);
-    }
-    return state == State::kReady ? variant : render_;
+        return text;
+    });
+    return state == ffglex::Shader::CompileState::kReady ? variant : render_;
 }
 
 bool DebrisPasses::CompilePrograms() {

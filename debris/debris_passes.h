@@ -1,13 +1,14 @@
 // The debris as a pass family: 96 pieces whose whole state lives in four
 // 96 x 1 float texture pairs and a 384 x 256 picture atlas pair, advanced and
-// drawn by three programs. The CPU only decides, sets uniforms and draws.
+// drawn by four programs (update, atlas, screen-tile bins, render). The CPU
+// only decides, sets uniforms and draws.
 #pragma once
 
 #include "debris/debris_material.h"
 #include "debris/debris_shaders.h"
-#include "framework/core/pass_program.h"
-#include "framework/core/pass_family.h"
-#include "framework/core/shared_target_pool.h"
+#include "passkit/pass_program.h"
+#include "passkit/pass_family.h"
+#include "passkit/shared_target_pool.h"
 #include "platform/render_target.h"
 
 #include <cstddef>

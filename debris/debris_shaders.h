@@ -1,5 +1,6 @@
-// The three debris programs, each drawn with kPassVS over one screen quad and
-// compiled as they stand (no effect-text processing).
+// The four debris programs (update, atlas, screen-tile bins, render), each
+// drawn with kPassVS over one screen quad and compiled as they stand (no
+// effect-text processing).
 #pragma once
 
 #include "shaders/sampler_units.h"

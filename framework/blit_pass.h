@@ -3,9 +3,9 @@
 // viewport.
 #pragma once
 
-#include "framework/core/pass_family.h"
-#include "framework/core/shared_target_pool.h"
-#include "framework/core/pass_program.h"
+#include "passkit/pass_family.h"
+#include "passkit/shared_target_pool.h"
+#include "passkit/pass_program.h"
 
 namespace fx {
 

@@ -3,9 +3,9 @@
 // new or the host clock jumps; published newest first with their ages.
 #pragma once
 
-#include "framework/core/pass_program.h"
+#include "passkit/pass_program.h"
 #include "framework/frame_rules.h"
-#include "framework/core/pass_family.h"
+#include "passkit/pass_family.h"
 #include "platform/render_target.h"
 #include "shaders/memory_shaders.h"
 

@@ -7,6 +7,7 @@ namespace fx {
 
 EffectPassProgram::EffectPassProgram() : Program(ffglex::kEffectVertexShader, nullptr) {
     SetSamplers(MainUnits::kList);
+    MarkOptional();  // the effect's text reads what it wants
 }
 
 bool EffectPassProgram::Compile(const ffglqs::Plugin& plugin, const std::string& text) {

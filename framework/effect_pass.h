@@ -4,7 +4,7 @@
 // such draw binds.
 #pragma once
 
-#include "framework/core/frame_context.h"
+#include "passkit/frame_context.h"
 #include "platform/plugin_base.h"
 #include "platform/program.h"
 
@@ -28,7 +28,7 @@ public:
     ffglex::UniformVec2 resolution{*this, "resolution"};
 
 private:
-    ffglqs::HostUniformLocations host_;
+    ffglqs::HostUniforms host_;
     ffglex::UniformVec2 maxUV_{*this, "maxUV"}, fieldTexel_{*this, "fieldTexel"};
     ffglex::UniformFloat beatClock_{*this, "beatClock"};
 };

@@ -1,7 +1,8 @@
-#include "framework/fx_base.h"
+#include "framework/fx_passes.h"
 
 #include "framework/frame_rules.h"
 #include "framework/shader_assembly.h"
+#include "platform/log.h"
 #include "platform/params.h"
 
 #include <algorithm>
@@ -12,37 +13,76 @@ namespace fx {
 using ffglqs::ParamOption;
 using ffglqs::ParamRange;
 
-FXBase::FXBase() {
+FXBase::FXBase() : m_(std::make_unique<Passes>()) {
     SetMinInputs(1);
     SetMaxInputs(1);
 }
 
 FXBase::~FXBase() = default;
 
-void FXBase::Setup(const std::string& fragmentText, bool studioSwitch, int autoMaterial, int defaultScopeKind) {
-    autoMaterial_ = std::clamp(autoMaterial, 0, 9);
-    const std::string effectText = fragmentText;
+namespace {
 
-    if (!FindParam("Motion_Sens")) {
+bool Decide(Switch s, bool decided) { return s == Switch::kDecide ? decided : s == Switch::kOn; }
+
+// Said once per process: every instance (and the host's prototype) runs Setup.
+void SayOnce(bool& said, const std::string& text) {
+    if (said) return;
+    said = true;
+    ffglex::LogError("effect:", text.c_str());
+}
+
+}  // namespace
+
+FFResult FXBase::InitGL(const ffgl::ViewportStruct& viewport) {
+    if (!setupProblems_.empty()) {
+        for (const std::string& problem : setupProblems_) ffglex::LogError("effect refused:", problem.c_str());
+        return ffgl::kFail;
+    }
+    return ffglqs::Effect::InitGL(viewport);
+}
+
+void FXBase::Setup(const EffectDescription& d) {
+    m_->autoMaterial_ = static_cast<int>(d.autoMaterial);
+    const std::string& effectText = d.text;
+    const bool studioSwitch = d.studio3D;
+
+    std::vector<std::string> ownNames;
+    for (uint32_t i = 0; i < GetNumParams(); ++i) ownNames.push_back(GetParam(i)->GetName());
+    setupProblems_ = EffectTextProblems(effectText, ownNames);
+    for (const std::string& problem : setupProblems_) ffglex::LogError("effect:", problem.c_str());
+
+    const bool ownMotionSens = FindParam("Motion_Sens") != nullptr;
+    if (d.motion == Switch::kOn && ownMotionSens) {
+        setupProblems_.push_back("motion is stated on, but the effect has a `Motion_Sens` of its own");
+        ffglex::LogError("effect:", setupProblems_.back().c_str());
+    }
+    if (Decide(d.motion, !ownMotionSens)) {
         AddParam(ParamOption::Create("Motion_Mode", {"No Motion", "Motion"}, 0));
         AddParam(ParamRange::Create("Motion", 1.0f, 0.0f, 1.0f));
         AddParam(ParamRange::Create("Motion_Sens", 0.6f, 0.0f, 1.0f));
         AddParam(ParamRange::Create("Motion_Decay", 0.92f, 0.0f, 0.99f));
-        motionFeature_ = true;
-        motionRevealFeature_ = true;
+        m_->motionFeature_ = true;
+        m_->motionRevealFeature_ = true;
     } else {
-        motionRevealFeature_ = false;
+        m_->motionRevealFeature_ = false;
     }
 
-    genericInertia_ = UsesGenericInertia(effectText);
-    if (genericInertia_) physicsField_.EnableInertiaField();
-    if (motionFeature_) motionField_.Enable();
-    debris_.SetFeatures(motionFeature_, autoMaterial_);
+    m_->genericInertia_ = Decide(d.genericInertia, UsesGenericInertia(effectText));
+    if (d.genericInertia == Switch::kDecide) {
+        static bool said = false;
+        if (const int line = InertiaDecidedByComment(effectText))
+            SayOnce(said, "effect line " + std::to_string(line) + ": generic inertia is off because this comment "
+                          "names `inertia` or `bodyVel` (the `Inertia` control then does nothing); state "
+                          "genericInertia in the effect's description");
+    }
+    if (m_->genericInertia_) m_->physicsField_.EnableInertiaField();
+    if (m_->motionFeature_) m_->motionField_.Enable();
+    m_->debris_.SetFeatures(m_->motionFeature_, m_->autoMaterial_);
 
     if (studioSwitch) AddParam(ParamRange::Create("Studio_3D", 0.0f, 0.0f, 1.0f));
 
-    const bool personScope = defaultScopeKind != 2;
-    const bool lumaSource = defaultScopeKind == 1;
+    const bool personScope = d.scope != DefaultScope::kFullFrame;
+    const bool lumaSource = d.scope == DefaultScope::kPersonLuma;
     AddParam(ParamRange::Create("Debris", 0.35f, 0.0f, 1.0f));
     AddParam(ParamRange::Create("Collide", 1.0f, 0.0f, 1.0f));
     AddParam(ParamRange::Create("Ground", 1.0f, 0.0f, 1.0f));
@@ -64,65 +104,79 @@ void FXBase::Setup(const std::string& fragmentText, bool studioSwitch, int autoM
         p->SetDisplayName(display);
     }
 
-    params_.maskSource = FindParam("Mask_Source");
-    params_.scope = FindParam("Scope");
-    params_.lumaKey = FindParam("Luma_Key");
-    params_.renderScale = FindParam("Render_Scale");
-    params_.edgeSmooth = FindParam("Edge_Smooth");
-    params_.motionMode = FindParam("Motion_Mode");
-    params_.motion = FindParam("Motion");
-    params_.motionSens = FindParam("Motion_Sens");
-    params_.motionDecay = FindParam("Motion_Decay");
-    params_.inertia = FindParam("Inertia");
-    params_.delay = FindParam("Delay");
-    params_.debris = FindParam("Debris");
-    params_.material = FindParam("Material");
-    params_.collide = FindParam("Collide");
-    params_.ground = FindParam("Ground");
-    params_.studio = FindParam("Studio_3D");
+    m_->params_.maskSource = FindParam("Mask_Source");
+    m_->params_.scope = FindParam("Scope");
+    m_->params_.lumaKey = FindParam("Luma_Key");
+    m_->params_.renderScale = FindParam("Render_Scale");
+    m_->params_.edgeSmooth = FindParam("Edge_Smooth");
+    m_->params_.motionMode = FindParam("Motion_Mode");
+    m_->params_.motion = FindParam("Motion");
+    m_->params_.motionSens = FindParam("Motion_Sens");
+    m_->params_.motionDecay = FindParam("Motion_Decay");
+    m_->params_.inertia = FindParam("Inertia");
+    m_->params_.delay = Decide(d.echoIntervalFromDelay, true) ? FindParam("Delay") : nullptr;
+    if (d.echoIntervalFromDelay == Switch::kOn && !m_->params_.delay) {
+        setupProblems_.push_back("echoes are stated to follow `Delay`, but the effect has no `Delay` parameter");
+        ffglex::LogError("effect:", setupProblems_.back().c_str());
+    }
+    m_->params_.debris = FindParam("Debris");
+    m_->params_.material = FindParam("Material");
+    m_->params_.collide = FindParam("Collide");
+    m_->params_.ground = FindParam("Ground");
+    m_->params_.studio = FindParam("Studio_3D");
 
-    const MainTextSwitches switches{genericInertia_, studioSwitch, motionRevealFeature_, brandFlag_};
+    const MainTextSwitches switches{m_->genericInertia_, studioSwitch, m_->motionRevealFeature_, brandFlag_};
     SetFragmentShader(AssembleMainText(effectText, switches));
-    for (int i = 0; i < switchParameterCount_; ++i)
-        switchParameters_[static_cast<size_t>(i)].param = FindParam(switchParameters_[static_cast<size_t>(i)].name);
-    variants_.Configure(effectText, switches, switchParameters_.data(), switchParameterCount_);
-    if (prePass_.IsEnabled()) prePass_.SetText(AssemblePreText(effectText));
-    if (statePass_.IsEnabled()) statePass_.SetText(AssembleStateText(effectText));
+    for (int i = 0; i < m_->switchParameterCount_; ++i)
+        m_->switchParameters_[static_cast<size_t>(i)].param = FindParam(m_->switchParameters_[static_cast<size_t>(i)].name);
+    m_->variants_.Configure(effectText, switches, m_->switchParameters_.data(), m_->switchParameterCount_);
+    if (m_->prePass_.IsEnabled()) m_->prePass_.SetText(AssemblePreText(effectText));
+    if (m_->statePass_.IsEnabled()) m_->statePass_.SetText(AssembleStateText(effectText));
 }
 
-void FXBase::EnableHistory(int count, float scale, float interval) { echoes_.Enable(count, scale, interval); }
+void FXBase::EnableHistory(int count, float scale, float interval) { m_->echoes_.Enable(count, scale, interval); }
 
 void FXBase::EnablePre(float scale, int maxArea, int fixedWidth, int fixedHeight) {
-    prePass_.Enable(scale, maxArea, MemorySize{fixedWidth, fixedHeight});
+    m_->prePass_.Enable(scale, maxArea, MemorySize{fixedWidth, fixedHeight});
 }
 
-void FXBase::EnableState(float scale, int iterations) { statePass_.Enable(scale, iterations); }
+void FXBase::EnableState(float scale, int iterations) { m_->statePass_.Enable(scale, iterations); }
 
 void FXBase::DeclareSwitchParameter(const std::string& name, float offAtOrBelow) {
-    if (switchParameterCount_ >= MainVariants::kMaxSwitchParameters) return;
-    MainVariants::SwitchParameter& s = switchParameters_[static_cast<size_t>(switchParameterCount_++)];
+    if (m_->switchParameterCount_ >= MainVariants::kMaxSwitchParameters) return;
+    MainVariants::SwitchParameter& s = m_->switchParameters_[static_cast<size_t>(m_->switchParameterCount_++)];
     s.name = name;
     s.offAtOrBelow = offAtOrBelow;
 }
 
 FFResult FXBase::Init() {
-    mainPass_.Resolve(shader_.Name());
-    for (const CompileStep& s : compileOrder_)
+    m_->mainPass_.Resolve(program_.Name());
+    for (const Passes::CompileStep& s : m_->compileOrder_)
         if (s.family->IsEnabled() && !s.family->Compile(*this, s.step)) return ffgl::kFail;
     return ffgl::kSuccess;
 }
 
 void FXBase::Clean() {
-    for (PassFamily* family : fieldFamilies_) family->Release();
-    for (PassFamily* family : memoryFamilies_) family->Release();
-    for (PassFamily* family : outputFamilies_) family->Release();
-    variants_.Release();
-    perf_.Release();
-    recordedGrid_ = FieldGrid{};
+    for (PassFamily* family : m_->fieldFamilies_) family->Release();
+    for (PassFamily* family : m_->memoryFamilies_) family->Release();
+    for (PassFamily* family : m_->outputFamilies_) family->Release();
+    m_->variants_.Release();
+    m_->perf_.Release();
+    m_->recordedGrid_ = FieldGrid{};
+}
+
+std::vector<std::pair<std::string, std::string>> FXBase::AssembledTexts() const {
+    std::vector<std::pair<std::string, std::string>> texts;
+    texts.emplace_back("main", EffectFragmentText(GetFragmentShader()));
+    for (uint32_t key = 1; key < m_->variants_.KeyCount(); ++key)
+        texts.emplace_back("main-variant-" + std::to_string(key), m_->variants_.VariantText(key, *this));
+    if (m_->prePass_.IsEnabled()) texts.emplace_back("pre", EffectFragmentText(m_->prePass_.Text()));
+    if (m_->statePass_.IsEnabled()) texts.emplace_back("state", EffectFragmentText(m_->statePass_.Text()));
+    return texts;
 }
 
 float FXBase::RenderScale(int viewportWidth, int viewportHeight) const {
-    const int option = params_.renderScale ? static_cast<int>(std::lroundf(params_.renderScale->GetValue())) : 0;
+    const int option = m_->params_.renderScale ? static_cast<int>(std::lroundf(m_->params_.renderScale->GetValue())) : 0;
     return RenderScaleFor(option, viewportWidth, viewportHeight);
 }
 

@@ -4,34 +4,28 @@
 // families around the effect's main pass.
 #pragma once
 
-#include "debris/debris_passes.h"
-#include "diagnostics/perf_log.h"
-#include "framework/blit_pass.h"
-#include "framework/echo_history.h"
-#include "framework/core/frame_context.h"
-#include "framework/frame_rules.h"
-#include "framework/input_stabiliser.h"
-#include "framework/main_pass.h"
-#include "framework/main_variants.h"
-#include "framework/mask_field.h"
-#include "framework/motion_field.h"
-#include "framework/physics_field.h"
-#include "framework/pre_pass.h"
-#include "framework/state_pass.h"
+#include "framework/effect_description.h"
 #include "platform/plugin_base.h"
 
-#include <array>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fx {
 
 using ffgl::FFResult;
+struct FrameContext;
+struct FrameInputs;
+class PassFamily;
 
 class FXBase : public ffglqs::Effect {
 public:
     FXBase();
     ~FXBase() override;
 
+    // Refuses, saying why, an effect whose Setup found its text or names wrong.
+    FFResult InitGL(const ffgl::ViewportStruct& viewport) override;
     FFResult Init() override;
     FFResult Render(const ffgl::ProcessOpenGLStruct& frame) override;
     void Clean() override;
@@ -44,12 +38,15 @@ public:
     virtual void SetBrandUniforms(GLuint /*program*/) {}
     virtual void AfterBrandDraw() {}
 
-    bool EnsureFieldTargets(const FrameInputs& frame);
-    float RenderScale(int viewportWidth, int viewportHeight) const;
+    // Every fragment text the effect's own programs compile from, named: the
+    // main program, each of its variants, the pre-pass and state texts. For
+    // checking them without a GL driver (tests/texts).
+    std::vector<std::pair<std::string, std::string>> AssembledTexts() const;
 
 protected:
-    // Called once, last in the effect's constructor.
-    void Setup(const std::string& fragmentText, bool studioSwitch, int autoMaterial, int defaultScopeKind);
+    // Called once, last in the effect's constructor, after its own
+    // parameters: adds the framework's and assembles the texts.
+    void Setup(const EffectDescription& description);
 
     bool brandFlag_ = false;
 
@@ -73,11 +70,7 @@ protected:
     GLuint MainProgramInUse() const { return mainProgramInUse_; }
 
 private:
-    // One of a family's programs, in the order Init compiles them.
-    struct CompileStep {
-        PassFamily* family;
-        int step;
-    };
+    struct Passes;
 
     void ReleaseFieldTargets();
     // The frame's inputs, fixed before the first pass; false when the frame cannot run.
@@ -86,49 +79,15 @@ private:
     void RunMainAndOutput(FrameContext& fc);
     void RunFamilies(PassFamily* const* families, size_t count, FrameContext& frame);
     void DrawMainPass(const FrameContext& frame, int width, int height);
+    bool EnsureFieldTargets(const FrameInputs& frame);
+    float RenderScale(int viewportWidth, int viewportHeight) const;
 
-    // Feature switches, fixed at construction.
-    bool motionFeature_ = false;
-    bool motionRevealFeature_ = false;
-    bool genericInertia_ = false;
-    int autoMaterial_ = 0;
-
-    FrameworkParams params_;
-    FrameStepClock stepClock_;
-    FieldGrid recordedGrid_;
-
-    // Pass families, in frame order.
-    InputStabiliser stabiliser_;
-    MaskField maskField_;
-    MotionField motionField_;
-    PhysicsField physicsField_;
-    EchoHistory echoes_;
-    PrePass prePass_;
-    StatePass statePass_;
-    MainPass mainPass_;
-    BlitPass blit_;
-    DebrisPasses debris_;
-
-    diag::PerfLog perf_;
-
-    std::array<MainVariants::SwitchParameter, MainVariants::kMaxSwitchParameters> switchParameters_{};
-    int switchParameterCount_ = 0;
-    MainVariants variants_;
+    // What Setup found wrong (logged there); InitGL refuses the effect then.
+    std::vector<std::string> setupProblems_;
     GLuint mainProgramInUse_ = 0;
-
-    // The families by role, in frame order: the fields before the effect's
-    // hook, the effect memory, then the families that take the main pass's
-    // picture (the first with a destination this frame runs).
-    PassFamily* const fieldFamilies_[4] = {&stabiliser_, &maskField_, &motionField_, &physicsField_};
-    PassFamily* const memoryFamilies_[3] = {&echoes_, &prePass_, &statePass_};
-    OutputFamily* const outputFamilies_[2] = {&debris_, &blit_};
-    // The framework's compile order: the first failure fails Init.
-    const CompileStep compileOrder_[10] = {
-        {&maskField_, MaskField::kExtraction}, {&maskField_, MaskField::kBlur},
-        {&motionField_, 0},                    {&statePass_, 0},
-        {&prePass_, 0},                        {&echoes_, 0},
-        {&physicsField_, PhysicsField::kPhysics}, {&stabiliser_, 0},
-        {&maskField_, MaskField::kSmoothing},  {&physicsField_, PhysicsField::kInertia}};
+    // The families and the frame state (framework/fx_passes.h), out of this
+    // header so that an effect's include stays narrow.
+    std::unique_ptr<Passes> m_;
 };
 
 }  // namespace fx

@@ -1,6 +1,6 @@
 // One host frame: the frame's inputs, fixed before the first pass, then the
 // families in frame order, each under its timing stage, and the main pass.
-#include "framework/fx_base.h"
+#include "framework/fx_passes.h"
 
 #include "diagnostics/pass_timer.h"
 
@@ -10,27 +10,27 @@
 namespace fx {
 
 bool FXBase::EnsureFieldTargets(const FrameInputs& frame) {
-    if (recordedGrid_.width == frame.grid.width && recordedGrid_.height == frame.grid.height &&
-        maskField_.HasGridTargets())
+    if (m_->recordedGrid_.width == frame.grid.width && m_->recordedGrid_.height == frame.grid.height &&
+        m_->maskField_.HasGridTargets())
         return true;
 
     // All or none: a grid the families do not all hold is made again from nothing.
     ReleaseFieldTargets();
-    recordedGrid_ = FieldGrid{};
-    for (PassFamily* family : fieldFamilies_)
+    m_->recordedGrid_ = FieldGrid{};
+    for (PassFamily* family : m_->fieldFamilies_)
         if (family->IsEnabled() && !family->ResizeGrid(frame.grid)) return false;
-    stepClock_.Restart();
+    m_->stepClock_.Restart();
 
-    recordedGrid_ = frame.grid;
+    m_->recordedGrid_ = frame.grid;
     return true;
 }
 
 void FXBase::ReleaseFieldTargets() {
-    for (PassFamily* family : fieldFamilies_) family->ReleaseGridTargets();
+    for (PassFamily* family : m_->fieldFamilies_) family->ReleaseGridTargets();
 }
 
 void FXBase::ReadParameters(FrameInputs& in) const {
-    const FrameworkParams& p = params_;
+    const FrameworkParams& p = m_->params_;
     in.maskMode = static_cast<int>(std::lroundf(p.Read(p.maskSource, 0.0f)));
     if (p.scope && p.scope->GetValue() < 0.5f) in.maskMode = 2;
     in.lumaKey = p.Read(p.lumaKey, 0.12f);
@@ -38,7 +38,7 @@ void FXBase::ReadParameters(FrameInputs& in) const {
     const double smoothingBase =
         std::pow(0.9 * static_cast<double>(in.edgeSmooth), static_cast<double>(in.previousDt) * 60.0);
     in.amin = static_cast<float>(1.0 - smoothingBase);
-    in.motionReveal = motionRevealFeature_ && p.Read(p.motionMode, 0.0f) > 0.5f && p.Read(p.motion, 1.0f) > 0.001f;
+    in.motionReveal = m_->motionRevealFeature_ && p.Read(p.motionMode, 0.0f) > 0.5f && p.Read(p.motion, 1.0f) > 0.001f;
     in.personScope = p.scope ? p.scope->GetValue() >= 0.5f : true;
     in.inertia = p.Read(p.inertia, 1.0f);
     in.studio = p.Read(p.studio, 0.0f);
@@ -75,13 +75,13 @@ bool FXBase::ReadFrameInputs(const ffgl::ProcessOpenGLStruct& frame, FrameInputs
     if (!EnsureFieldTargets(in)) return false;
 
     // The clock steps once, here; the sizes and parameters are read once.
-    in.previousDt = stepClock_.dt;
-    in.dt = stepClock_.Step(in.now);
+    in.previousDt = m_->stepClock_.dt;
+    in.dt = m_->stepClock_.Step(in.now);
     in.renderScale = RenderScale(in.host.viewport[2], in.host.viewport[3]);
     in.renderWidth = RenderSide(in.host.viewport[2], in.renderScale);
     in.renderHeight = RenderSide(in.host.viewport[3], in.renderScale);
     ReadParameters(in);
-    in.beatClockBefore = mainPass_.BeatClockBefore(barPhase_);
+    in.beatClockBefore = m_->mainPass_.BeatClockBefore(barPhase_);
     return true;
 }
 
@@ -89,10 +89,10 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
     FrameInputs in;
     if (!ReadFrameInputs(frame, in)) return ffgl::kFail;
     FrameContext fc(in);
-    perf_.FrameBegin();
+    m_->perf_.FrameBegin();
 
     // ---- stab, fields: the stabiliser and reveal, the mask, motion and physics fields
-    RunFamilies(fieldFamilies_, sizeof fieldFamilies_ / sizeof fieldFamilies_[0], fc);
+    RunFamilies(m_->fieldFamilies_, sizeof m_->fieldFamilies_ / sizeof m_->fieldFamilies_[0], fc);
 
     // The hook sees the host's framebuffers and viewport and no program.
     in.host.BindFramebuffers();
@@ -101,13 +101,13 @@ FFResult FXBase::Render(const ffgl::ProcessOpenGLStruct& frame) {
     AfterFieldPasses();
 
     // ---- hist, pre, state: effect memory, for effects that asked for it
-    RunFamilies(memoryFamilies_, sizeof memoryFamilies_ / sizeof memoryFamilies_[0], fc);
+    RunFamilies(m_->memoryFamilies_, sizeof m_->memoryFamilies_ / sizeof m_->memoryFamilies_[0], fc);
 
     // ---- main, then blit or debris
     RunMainAndOutput(fc);
 
     diag::PassTimerEndFrame();
-    perf_.FrameEnd(in.host.viewport[2], in.host.viewport[3], in.renderScale);
+    m_->perf_.FrameEnd(in.host.viewport[2], in.host.viewport[3], in.renderScale);
     return ffgl::kSuccess;
 }
 
@@ -121,7 +121,7 @@ void FXBase::RunMainAndOutput(FrameContext& fc) {
     diag::PassTimerBegin(diag::kMain);
     OutputFamily* output = nullptr;
     const ffglex::RenderTarget* destination = nullptr;
-    for (OutputFamily* family : outputFamilies_) {
+    for (OutputFamily* family : m_->outputFamilies_) {
         if (family->IsEnabled() && (destination = family->Destination(fc)) != nullptr) {
             output = family;
             break;
@@ -139,7 +139,7 @@ void FXBase::RunMainAndOutput(FrameContext& fc) {
         DrawMainPass(fc, 0, 0);
     }
 
-    for (OutputFamily* family : outputFamilies_) {
+    for (OutputFamily* family : m_->outputFamilies_) {
         diag::PassTimerBegin(family->Stage());
         if (family == output) family->Run(fc);
     }
@@ -162,9 +162,9 @@ void FXBase::RunFamilies(PassFamily* const* families, size_t count, FrameContext
 void FXBase::DrawMainPass(const FrameContext& frame, int width, int height) {
     // This frame's specialised program once it is linked; the full one
     // (which ProcessOpenGL gave the SDK's uniforms) until then.
-    const MainVariants::Variant* variant = variants_.Select(variants_.KeyFor(frame.in), *this);
-    mainProgramInUse_ = variant ? variant->shader.Name() : shader_.Name();
-    mainPass_.Prepare(mainProgramInUse_, variant ? variant->uniforms : mainPass_.Full(), frame, barPhase_, width,
+    const MainVariants::Variant* variant = m_->variants_.Select(m_->variants_.KeyFor(frame.in), *this);
+    mainProgramInUse_ = variant ? variant->program.Name() : program_.Name();
+    m_->mainPass_.Prepare(mainProgramInUse_, variant ? variant->uniforms : m_->mainPass_.Full(), frame, barPhase_, width,
                       height);
     if (variant) SendHostUniforms(variant->host);  // Prepare made it the program in use
     if (brandFlag_) SetBrandUniforms(mainProgramInUse_);

@@ -5,9 +5,9 @@
 // frames, so it shares the stabiliser's size and warm-up.
 #pragma once
 
-#include "framework/core/pass_program.h"
-#include "framework/core/pass_family.h"
-#include "framework/core/ping_pong.h"
+#include "passkit/pass_program.h"
+#include "passkit/pass_family.h"
+#include "passkit/ping_pong.h"
 #include "platform/pair_framebuffer.h"
 #include "shaders/field_shaders.h"
 

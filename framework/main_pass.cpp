@@ -4,7 +4,10 @@
 
 namespace fx {
 
-MainProgramInterface::MainProgramInterface() { SetSamplers(MainUnits::kList); }
+MainProgramInterface::MainProgramInterface() {
+    SetSamplers(MainUnits::kList);
+    MarkOptional();  // the effect reads what it wants of the framework's uniforms
+}
 
 void MainPass::Prepare(GLuint program, const MainProgramInterface& uniforms, const FrameContext& frame,
                        float barPhase, int width, int height) {

@@ -2,7 +2,7 @@
 // fields bound on their units, and the bar clock.
 #pragma once
 
-#include "framework/core/frame_context.h"
+#include "passkit/frame_context.h"
 #include "platform/program.h"
 
 namespace fx {

@@ -51,15 +51,11 @@ const MainVariants::Variant* MainVariants::Select(uint32_t key, const ffglqs::Pl
     // The shader knows whether the compile was started, is pending, linked or
     // failed (logged once; the full program draws from then on).
     using State = ffglex::Shader::CompileState;
-    State state = v.shader.Poll();
-    if (state == State::kNone) {
-        const std::string text = VariantText(key, plugin);
-        state = v.shader.BeginCompile(ffglex::kEffectVertexShader, text.c_str());
-    }
+    const State state = v.program.PollOrBegin([&] { return VariantText(key, plugin); });
     if (state != State::kReady) return nullptr;
     if (!v.resolved) {
-        v.uniforms.Resolve(v.shader.Name());
-        plugin.ResolveHostUniforms(v.shader.Name(), v.host);
+        v.uniforms.Resolve(v.program.Name(), /*check=*/false);
+        plugin.ResolveHostUniforms(v.program.Name(), v.host);
         v.resolved = true;
     }
     return &v;
@@ -73,8 +69,7 @@ int MainVariants::Ready() const {
 
 void MainVariants::Release() {
     for (Variant& v : slots_) {
-        v.shader.Release();
-        v.host = ffglqs::HostUniformLocations{};
+        v.program.Release();
         v.resolved = false;
     }
 }

@@ -10,7 +10,7 @@
 // draws the same picture.
 #pragma once
 
-#include "framework/core/frame_context.h"
+#include "passkit/frame_context.h"
 #include "framework/main_pass.h"
 #include "framework/shader_assembly.h"
 #include "platform/plugin_base.h"
@@ -45,12 +45,16 @@ public:
     // The variant to draw key's frame with, or null for the full program. The
     // first call for a key starts its compile; later ones poll a pending one.
     struct Variant {
-        ffglex::Shader shader;
+        ffglex::Program program{ffglex::kEffectVertexShader, nullptr};
         MainProgramInterface uniforms;
-        ffglqs::HostUniformLocations host;
+        ffglqs::HostUniforms host;
         bool resolved = false;  // its uniforms, once, when it linked
     };
     const Variant* Select(uint32_t key, const ffglqs::Plugin& plugin);
+
+    // Keys 1 .. KeyCount() - 1 name every variant; its text, for offline checks.
+    uint32_t KeyCount() const { return 1u << (3 + parameterCount_); }
+    std::string VariantText(uint32_t key, const ffglqs::Plugin& plugin) const;
 
     // Variants compiled, waiting and failed, for tests and diagnostics.
     int Ready() const;
@@ -59,8 +63,6 @@ public:
 private:
     enum : uint32_t { kStudioOff = 1u, kInertiaOff = 2u, kRevealOff = 4u, kFirstParameterOff = 8u };
     static constexpr size_t kSlots = size_t{1} << (3 + kMaxSwitchParameters);
-
-    std::string VariantText(uint32_t key, const ffglqs::Plugin& plugin) const;
 
     std::string effectText_;
     MainTextSwitches full_{};

@@ -3,9 +3,9 @@
 // mask field pair.
 #pragma once
 
-#include "framework/core/pass_program.h"
-#include "framework/core/pass_family.h"
-#include "framework/core/ping_pong.h"
+#include "passkit/pass_program.h"
+#include "passkit/pass_family.h"
+#include "passkit/ping_pong.h"
 #include "platform/render_target.h"
 #include "shaders/field_shaders.h"
 

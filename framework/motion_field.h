@@ -2,9 +2,9 @@
 // luma of the current input against the previous frame.
 #pragma once
 
-#include "framework/core/pass_program.h"
-#include "framework/core/pass_family.h"
-#include "framework/core/ping_pong.h"
+#include "passkit/pass_program.h"
+#include "passkit/pass_family.h"
+#include "passkit/ping_pong.h"
 #include "shaders/field_shaders.h"
 
 namespace fx {

@@ -4,9 +4,9 @@
 // its slope limited so that the displaced picture never folds.
 #pragma once
 
-#include "framework/core/pass_program.h"
-#include "framework/core/pass_family.h"
-#include "framework/core/ping_pong.h"
+#include "passkit/pass_program.h"
+#include "passkit/pass_family.h"
+#include "passkit/ping_pong.h"
 #include "platform/pair_framebuffer.h"
 #include "platform/render_target.h"
 #include "shaders/field_shaders.h"

@@ -1,6 +1,6 @@
 #include "framework/pre_pass.h"
 
-#include "framework/core/pass_program.h"
+#include "passkit/pass_program.h"
 
 namespace fx {
 

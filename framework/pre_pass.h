@@ -5,7 +5,7 @@
 
 #include "framework/effect_pass.h"
 #include "framework/frame_rules.h"
-#include "framework/core/pass_family.h"
+#include "passkit/pass_family.h"
 #include "platform/render_target.h"
 
 #include <string>
@@ -23,6 +23,7 @@ public:
 
     // The assembled pre-pass text, given before GL initialisation.
     void SetText(std::string text) { text_ = std::move(text); }
+    const std::string& Text() const { return text_; }
     bool Compile(const ffglqs::Plugin& plugin, int step) override;
     // Publishes frame.memory.pre when its target exists.
     void Run(FrameContext& frame) override;

@@ -1,6 +1,6 @@
 #include "framework/state_pass.h"
 
-#include "framework/core/pass_program.h"
+#include "passkit/pass_program.h"
 #include "shaders/wrapper_main.h"
 
 #include <algorithm>

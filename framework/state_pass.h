@@ -5,8 +5,8 @@
 
 #include "framework/effect_pass.h"
 #include "framework/frame_rules.h"
-#include "framework/core/pass_family.h"
-#include "framework/core/ping_pong.h"
+#include "passkit/pass_family.h"
+#include "passkit/ping_pong.h"
 
 #include <string>
 #include <utility>
@@ -22,6 +22,7 @@ public:
 
     // The assembled state text, given before GL initialisation.
     void SetText(std::string text) { text_ = std::move(text); }
+    const std::string& Text() const { return text_; }
     bool Compile(const ffglqs::Plugin& plugin, int step) override;
     // Reads frame.memory.pre; publishes frame.memory.state.
     void Run(FrameContext& frame) override;

@@ -34,7 +34,7 @@ std::string Plugin::ParameterDeclarations() const {
 
 FFResult Plugin::InitGL(const ffgl::ViewportStruct& viewport) {
     const std::string fragment = EffectFragmentText(fragmentText_);
-    if (!shader_.Compile(ffglex::kEffectVertexShader, fragment) || !quad_.Initialise() ||
+    if (!program_.Compile(fragment) || !quad_.Initialise() ||
         Init() != ffgl::kSuccess) {
         DeInitGL();
         return ffgl::kFail;
@@ -46,38 +46,34 @@ FFResult Plugin::InitGL(const ffgl::ViewportStruct& viewport) {
 }
 
 FFResult Plugin::DeInitGL() {
-    shader_.Release();
+    program_.Release();
     quad_.Release();
     Clean();
     return ffgl::kSuccess;
 }
 
-void Plugin::ResolveUniformLocations() { ResolveHostUniforms(shader_.Name(), hostLocations_); }
+void Plugin::ResolveUniformLocations() { ResolveHostUniforms(program_.Name(), hostUniforms_); }
 
-void Plugin::ResolveHostUniforms(GLuint program, HostUniformLocations& out) const {
-    out.time = glGetUniformLocation(program, "time");
-    out.deltaTime = glGetUniformLocation(program, "deltaTime");
-    out.frame = glGetUniformLocation(program, "frame");
-    out.resolution = glGetUniformLocation(program, "resolution");
-    out.bpm = glGetUniformLocation(program, "bpm");
-    out.phase = glGetUniformLocation(program, "phase");
-    out.params.clear();
-    for (const auto& p : params_) out.params.push_back(glGetUniformLocation(program, p->GetName().c_str()));
+void Plugin::ResolveHostUniforms(GLuint program, HostUniforms& out) const {
+    std::vector<const char*> names;
+    for (const auto& p : params_) names.push_back(p->GetName().c_str());
+    out.params.Name(std::move(names));
+    out.Resolve(program);
 }
 
-void Plugin::SendHostUniforms(const HostUniformLocations& loc) const {
-    glUniform1f(loc.time, clock_.time);
-    glUniform1f(loc.deltaTime, clock_.deltaTime);
-    glUniform1i(loc.frame, clock_.frame);
-    glUniform2f(loc.resolution, static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
-    glUniform1f(loc.bpm, bpm_);
-    glUniform1f(loc.phase, barPhase_);
-    for (size_t i = 0; i < params_.size() && i < loc.params.size(); ++i) {
+void Plugin::SendHostUniforms(const HostUniforms& u) const {
+    u.time.Set(clock_.time);
+    u.deltaTime.Set(clock_.deltaTime);
+    u.frame.Set(clock_.frame);
+    u.resolution.Set(static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
+    u.bpm.Set(bpm_);
+    u.phase.Set(barPhase_);
+    for (size_t i = 0; i < params_.size() && i < u.params.Size(); ++i) {
         const Param& p = *params_[i];
         if (p.GetType() == ffgl::kTypeBoolean || p.GetType() == ffgl::kTypeEvent)
-            glUniform1i(loc.params[i], p.GetValue() > 0.5f ? 1 : 0);
+            u.params.SetInt(i, p.GetValue() > 0.5f ? 1 : 0);
         else if (p.GetType() != ffgl::kTypeText && p.GetType() != ffgl::kTypeFile)
-            glUniform1f(loc.params[i], p.GetValue());
+            u.params.SetFloat(i, p.GetValue());
     }
 }
 
@@ -118,8 +114,8 @@ FFResult Plugin::ProcessOpenGL(const ffgl::ProcessOpenGLStruct& frame) {
 
     const ffglex::HostFrameState state;
     frameHost_ = state.Host();
-    glUseProgram(shader_.Name());
-    SendHostUniforms(hostLocations_);
+    program_.Use();
+    SendHostUniforms(hostUniforms_);
 
     Update();
     return Render(frame);

@@ -7,7 +7,8 @@
 #include "platform/host_frame_state.h"
 #include "platform/params.h"
 #include "platform/screen_quad.h"
-#include "platform/shader.h"
+#include "platform/shader_header.h"
+#include "platform/program.h"
 #include "platform/time_base.h"
 
 #include <memory>
@@ -19,10 +20,15 @@ namespace ffglqs {
 using ffgl::FFResult;
 
 // The SDK's per-frame uniforms (time, deltaTime, frame, resolution, bpm, phase)
-// and one per parameter, resolved once for one program.
-struct HostUniformLocations {
-    GLint time = -1, deltaTime = -1, frame = -1, resolution = -1, bpm = -1, phase = -1;
-    std::vector<GLint> params;
+// and one per parameter, of one program made of an effect's text (which reads
+// what it wants of them).
+struct HostUniforms : ffglex::ProgramInterface {
+    HostUniforms() { MarkOptional(); }
+    ffglex::UniformFloat time{*this, "time"}, deltaTime{*this, "deltaTime"}, bpm{*this, "bpm"},
+        phase{*this, "phase"};
+    ffglex::UniformInt frame{*this, "frame"};
+    ffglex::UniformVec2 resolution{*this, "resolution"};
+    ffglex::UniformList params{*this};
 };
 
 class Plugin {
@@ -41,8 +47,8 @@ public:
 
     // For effect programs other than the main one (same header and parameter
     // uniforms): resolve once after compiling, send to the bound program.
-    void ResolveHostUniforms(GLuint program, HostUniformLocations& out) const;
-    void SendHostUniforms(const HostUniformLocations& loc) const;
+    void ResolveHostUniforms(GLuint program, HostUniforms& out) const;
+    void SendHostUniforms(const HostUniforms& uniforms) const;
     // The fragment text such a program is compiled from, with kEffectVertexShader.
     std::string EffectFragmentText(const std::string& body) const;
     int GetMaxInputs() const { return maxInputs_; }
@@ -102,7 +108,8 @@ protected:
     ffgl::ViewportStruct viewport_{0, 0, 0, 0};
     zyl::FrameClock clock_;
 
-    ffglex::Shader shader_;
+    // The effect's main program.
+    ffglex::Program program_{ffglex::kEffectVertexShader, nullptr};
     ffglex::ScreenQuad quad_;
     // The host's bindings as ProcessOpenGL read them for the frame Render draws.
     ffglex::HostBinding frameHost_;
@@ -120,7 +127,7 @@ private:
     char displayText_[64] = {};
 
     // Resolved once per compile; the frame path never looks a name up.
-    HostUniformLocations hostLocations_;
+    HostUniforms hostUniforms_;
 };
 
 // Effects are plug-ins of FFGL type 0 with video inputs.

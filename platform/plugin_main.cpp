@@ -118,8 +118,10 @@ FFMixed Deinstantiate(Plugin* instance) {
 FFMixed Dispatch(uint32_t code, FFMixed input, void* handle) {
     switch (code) {
         // ------------------------------------------------ library and metadata
-        case kGetInfo: return MixedPointer(&ffglqs::RegisteredInfo());
-        case kGetExtendedInfo: return MixedPointer(&ffglqs::RegisteredExtendedInfo());
+        // A library whose registration was refused (or never ran) is no plug-in.
+        case kGetInfo: return ffglqs::RegisteredFactory() ? MixedPointer(&ffglqs::RegisteredInfo()) : kFailed;
+        case kGetExtendedInfo:
+            return ffglqs::RegisteredFactory() ? MixedPointer(&ffglqs::RegisteredExtendedInfo()) : kFailed;
         case kInitialise2: return Prototype() ? kSucceeded : kFailed;
         case kDeinitialise: State().prototype.reset(); return kSucceeded;
         case kGetPluginCaps:

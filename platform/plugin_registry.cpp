@@ -1,6 +1,9 @@
 #include "platform/plugin_registry.h"
 
+#include "platform/log.h"
+
 #include <cstring>
+#include <string>
 
 namespace ffglqs {
 namespace {
@@ -10,6 +13,8 @@ struct Registry {
     ffgl::PluginExtendedInfoStruct extended{};
     PluginFactory factory = nullptr;
     Thumbnail thumbnail;
+    int registrations = 0;
+    char firstId[5] = {};
 };
 
 Registry& TheRegistry() {
@@ -24,6 +29,18 @@ PluginRegistration::PluginRegistration(PluginFactory factory, const char uniqueI
                                        uint32_t pluginMinor, uint32_t type, const char* description,
                                        const char* about) {
     Registry& r = TheRegistry();
+    if (++r.registrations > 1) {
+        // Which one would win depends on the link order: neither does.
+        char id[5] = {};
+        std::memcpy(id, uniqueId, 4);
+        const std::string text = "a second plug-in registers in this library (" + std::string(id) + " \"" +
+                                 (name ? name : "") + "\" after " + r.firstId + "): it answers no plug-in; "
+                                 "build each effect into a library of its own";
+        ffglex::LogError("plug-in refused:", text.c_str());
+        r.factory = nullptr;
+        return;
+    }
+    std::memcpy(r.firstId, uniqueId, 4);
     r.factory = factory;
     r.info.apiMajor = apiMajor;
     r.info.apiMinor = apiMinor;

@@ -1,7 +1,13 @@
 #include "platform/program.h"
 
+#include "platform/log.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace ffglex {
 
@@ -10,18 +16,63 @@ UniformSlot::UniformSlot(ProgramInterface& program, const char* name) : name_(na
     program.uniforms_ = this;
 }
 
+UniformSlot::UniformSlot(ProgramInterface& program, const char* name, SharedBlock) : UniformSlot(program, name) {
+    optional_ = true;
+}
+
+UniformList::UniformList(ProgramInterface& program) { program.list_ = this; }
+void UniformList::SetFloat(size_t i, float v) const { glUniform1f(locations_[i], v); }
+void UniformList::SetInt(size_t i, int v) const { glUniform1i(locations_[i], v); }
+
 void UniformFloat::Set(float v) const { glUniform1f(Location(), v); }
 void UniformInt::Set(int v) const { glUniform1i(Location(), v); }
 void UniformVec2::Set(float x, float y) const { glUniform2f(Location(), x, y); }
 void UniformVec4::Set(const float v[4]) const { glUniform4fv(Location(), 1, v); }
 
-void ProgramInterface::Resolve(GLuint program) {
+namespace {
+
+// Logged once per name and process; raised on every link, so that each test
+// that links the program sees it.
+void ReportMissing(const char* kind, const char* name) {
+    const std::string text = std::string(kind) + " `" + name +
+                             "` of a program object is not in its linked program (misspelt, or no longer read)";
+    {
+        static std::mutex mutex;
+        static std::vector<std::string> said;
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (std::find(said.begin(), said.end(), text) == said.end()) {
+            said.push_back(text);
+            LogError("program:", text.c_str());
+        }
+    }
+    if (glDebugMessageInsert)
+        glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_ERROR, 1, GL_DEBUG_SEVERITY_HIGH, -1,
+                             text.c_str());
+}
+
+}  // namespace
+
+void ProgramInterface::Resolve(GLuint program, bool check) {
+    check = check && !optional_;
     // Units never change, so they are set once on the (possibly shared) program.
     for (size_t i = 0; i < samplerCount_; ++i) {
         const GLint location = glGetUniformLocation(program, samplers_[i].name);
-        if (location >= 0) glProgramUniform1i(program, location, samplers_[i].unit);
+        if (location >= 0)
+            glProgramUniform1i(program, location, samplers_[i].unit);
+        else if (check)
+            ReportMissing("sampler", samplers_[i].name);
     }
-    for (UniformSlot* u = uniforms_; u; u = u->next_) u->location_ = glGetUniformLocation(program, u->name_);
+    for (UniformSlot* u = uniforms_; u; u = u->next_) {
+        u->location_ = glGetUniformLocation(program, u->name_);
+        if (u->location_ < 0 && check && !u->optional_) ReportMissing("uniform", u->name_);
+    }
+    if (list_) {
+        list_->locations_.clear();
+        for (const char* name : list_->names_) {
+            list_->locations_.push_back(glGetUniformLocation(program, name));
+            if (list_->locations_.back() < 0 && check) ReportMissing("uniform", name);
+        }
+    }
 }
 
 void ProgramInterface::BindTexture(int unit, GLuint texture) {
@@ -60,7 +111,7 @@ Shader::CompileState Program::Poll() {
 }
 
 Shader::CompileState Program::ResolveWhenReady(Shader::CompileState state) {
-    if (state == Shader::CompileState::kReady) Resolve(shader_.Name());
+    if (state == Shader::CompileState::kReady) Resolve(shader_.Name(), /*check=*/false);  // a variant
     return state;
 }
 

@@ -1,14 +1,23 @@
 // A GL program as a typed object, in the manner of a uniform block: the
 // program's samplers (each on its fixed unit) and its uniforms are fields of
 // the object, resolved once when the program links, and set per frame through
-// typed setters. Families hold one such object per program; no uniform name
-// and no raw glUniform call lives anywhere else.
+// typed setters. Families hold one such object per program, and the shell
+// one for the main program's per-frame and parameter uniforms
+// (HostUniforms in plugin_base.h); no raw glUniform call lives anywhere else.
+//
+// A field the linked program lacks (a misspelt name, or one the text no
+// longer reads) is a fault of the program object: at link time it is logged,
+// once per name, and raised as a GL debug error, which the test harness and
+// `zyli-render --strict` count as a failure. The exceptions: the interfaces
+// of programs made of an effect's text (it reads what it wants of them),
+// shared blocks (SharedBlock), and specialised variants.
 #pragma once
 
 #include "platform/shader.h"
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace ffglex {
 
@@ -20,6 +29,9 @@ class ProgramInterface;
 class UniformSlot {
 public:
     UniformSlot(ProgramInterface& program, const char* name);
+    // One of a block that several programs share, each reading part of it.
+    struct SharedBlock {};
+    UniformSlot(ProgramInterface& program, const char* name, SharedBlock);
     UniformSlot(const UniformSlot&) = delete;
     UniformSlot& operator=(const UniformSlot&) = delete;
 
@@ -29,6 +41,7 @@ private:
     friend class ProgramInterface;
     const char* name_;
     GLint location_ = -1;
+    bool optional_ = false;
     UniformSlot* next_ = nullptr;
 };
 
@@ -50,6 +63,26 @@ struct UniformVec2 : UniformSlot {
 struct UniformVec4 : UniformSlot {
     using UniformSlot::UniformSlot;
     void Set(const float v[4]) const;
+};
+
+// Uniforms named at run time (an effect's parameters): named before the
+// program links, resolved with the interface that holds the list.
+class UniformList {
+public:
+    explicit UniformList(ProgramInterface& program);
+    UniformList(const UniformList&) = delete;
+    UniformList& operator=(const UniformList&) = delete;
+
+    // The names must outlive the list.
+    void Name(std::vector<const char*> names) { names_ = std::move(names); }
+    size_t Size() const { return locations_.size(); }
+    void SetFloat(size_t i, float v) const;
+    void SetInt(size_t i, int v) const;
+
+private:
+    friend class ProgramInterface;
+    std::vector<const char*> names_;
+    std::vector<GLint> locations_;
 };
 
 // A sampler's name in the GLSL and the unit it always reads.
@@ -76,7 +109,11 @@ public:
         for (size_t i = 0; i < N; ++i) samplers_[i] = SamplerBinding{units[i].name, units[i].unit};
         samplerCount_ = N;
     }
-    void Resolve(GLuint program);
+    // `check` off for a specialised variant, which lacks what its switches took out.
+    void Resolve(GLuint program, bool check = true);
+
+    // Every field may be absent from the linked program (see above).
+    void MarkOptional() { optional_ = true; }
 
     // Binds `texture` on one of the units of the program's samplers. Binds
     // persist until the frame's end puts the host's state back.
@@ -84,11 +121,14 @@ public:
 
 private:
     friend class UniformSlot;
+    friend class UniformList;
     static constexpr size_t kMaxSamplers = 16;
 
     UniformSlot* uniforms_ = nullptr;
+    UniformList* list_ = nullptr;
     SamplerBinding samplers_[kMaxSamplers] = {};
     size_t samplerCount_ = 0;
+    bool optional_ = false;
 };
 
 // Specialised variants of programs are off when the environment says
@@ -115,6 +155,13 @@ public:
     // interface when the program links; a failure stays until Release.
     Shader::CompileState BeginCompile(const std::string& fragment);
     Shader::CompileState Poll();
+    // What a variant asks each time it is wanted: the compile's state, started
+    // now from make() (called once, never again until Release) when it was not.
+    template <class MakeText>
+    Shader::CompileState PollOrBegin(MakeText make) {
+        const Shader::CompileState state = Poll();
+        return state == Shader::CompileState::kNone ? BeginCompile(make()) : state;
+    }
 
     void Release() { shader_.Release(); }
     bool IsMade() const { return shader_.IsMade(); }

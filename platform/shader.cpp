@@ -37,9 +37,7 @@ Shader& Shader::operator=(Shader&& other) noexcept {
     pending_ = std::exchange(other.pending_, false);
     pendingVertex_ = std::move(other.pendingVertex_);
     pendingFragment_ = std::move(other.pendingFragment_);
-    locations_ = std::move(other.locations_);
     other.varyings_.clear();
-    other.locations_.clear();
     return *this;
 }
 
@@ -61,7 +59,6 @@ bool Shader::Compile(const char* vertex, const char* geometry, const char* fragm
     if (zyl::ProgramCacheEntry* hit = zyl::ProgramCacheAcquire(context, key)) {
         entry_ = hit;
         program_ = hit->program;
-        locations_.clear();
         // A background compile of the same texts may have put it there: wait
         // for its link, which its own object logs when it fails.
         GLint linked = GL_FALSE;
@@ -90,7 +87,6 @@ bool Shader::Compile(const char* vertex, const char* geometry, const char* fragm
         *id = 0;
     }
     entry_ = zyl::ProgramCacheAdd(context, std::move(key), program_);
-    locations_.clear();
     return true;
 }
 
@@ -195,7 +191,6 @@ Shader::CompileState Shader::Finish() {
         glDeleteShader(*id);
         *id = 0;
     }
-    locations_.clear();
     return CompileState::kReady;
 }
 
@@ -211,7 +206,6 @@ void Shader::Release() {
         glDeleteProgram(program_);
         program_ = 0;
     }
-    locations_.clear();
     failed_ = false;
     pending_ = false;
     pendingVertex_.clear();
@@ -231,14 +225,6 @@ void Shader::DeleteShaderIds() {
         glDeleteShader(*id);
         *id = 0;
     }
-}
-
-GLint Shader::Location(const char* name) {
-    for (const auto& entry : locations_)
-        if (entry.first == name) return entry.second;
-    const GLint location = program_ ? glGetUniformLocation(program_, name) : -1;
-    locations_.emplace_back(name, location);
-    return location;
 }
 
 }  // namespace ffglex

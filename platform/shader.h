@@ -54,16 +54,6 @@ public:
     bool HasFailed() const { return failed_; }
     GLuint Name() const { return program_; }
 
-    // Location by name, cached per program. For set-up code: per-frame code
-    // keeps the locations it resolved once after compiling.
-    GLint Location(const char* name);
-
-    void Set(const char* name, float v) { glUniform1f(Location(name), v); }
-    void Set(const char* name, float x, float y) { glUniform2f(Location(name), x, y); }
-    void Set(const char* name, float x, float y, float z) { glUniform3f(Location(name), x, y, z); }
-    void Set(const char* name, float x, float y, float z, float w) { glUniform4f(Location(name), x, y, z, w); }
-    void Set(const char* name, int v) { glUniform1i(Location(name), v); }
-
 private:
     bool CompileStage(GLenum stage, const char* text, GLuint* id);
     bool StageCompiled(GLenum stage, GLuint id, const char* text);
@@ -79,7 +69,6 @@ private:
     bool pending_ = false;
     std::string pendingVertex_, pendingFragment_;
     zyl::ProgramCacheEntry* entry_ = nullptr;
-    std::vector<std::pair<std::string, GLint>> locations_;
 };
 
 }  // namespace ffglex

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows x86-64 release of the plug-in: GLEW from Debian's source,
 # the cross-compiled Zyli_LEDFrame.dll, its export/import check, and the zip a
-# user unpacks into the host's effect folder:
+# user unpacks into the host's effect folder (zyli_add_effect's RELEASE):
 #   build-win/dist/Zyli_LEDFrame-<version>-win64.zip
 # Build directory: build-win, or $ZYLI_WIN_BUILD.
 set -euo pipefail
@@ -13,12 +13,12 @@ dll_build="$ZYLI_WIN_BUILD/dll"
 dist="$ZYLI_WIN_BUILD/dist"
 
 "$repo/scripts/build-glew-windows.sh"
-thumbnail="$("$repo/scripts/linux-thumbnail.sh")"
+thumbnails="$("$repo/scripts/linux-thumbnail.sh")"
 
 # The host harness and tests are Linux programs; the cross build makes the DLL only.
 cmake -S "$repo" -B "$dll_build" \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
-  -DZYLI_THUMBNAIL_SOURCE="$thumbnail" \
+  -DZYLI_THUMBNAIL_DIR="$thumbnails" \
   -DCMAKE_BUILD_TYPE=Release \
   -DZYLI_BUILD_TESTS=OFF >/dev/null
 cmake --build "$dll_build" -j2 --target zyli_ledframe
@@ -33,17 +33,11 @@ if ((${#missing[@]})); then
   echo "build-windows: no ${missing[*]} at the top of the repository; not packaging a release without it" >&2
   exit 1
 fi
-
-version="$(sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")"
-[[ -n $version ]] || { echo "build-windows: no project version in CMakeLists.txt" >&2; exit 1; }
-zip_file="$dist/Zyli_LEDFrame-$version-win64.zip"
-
 # Flat layout: the DLL sits directly in the effect folder, its notes beside it.
-stage="$dist/stage"
-rm -rf "$stage"
-mkdir -p "$stage"
-cp "$dll" "$repo/README.md" "$repo/LICENSE" "$stage/"
-rm -f "$zip_file"
-(cd "$stage" && zip -q -X "$zip_file" Zyli_LEDFrame.dll README.md LICENSE)
-rm -rf "$stage"
-echo "build-windows: $zip_file"
+cmake --build "$dll_build" -j2 --target zyli_ledframe_zip
+version="$(sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")"
+zip_file="$dll_build/dist/Zyli_LEDFrame-$version-win64.zip"
+[[ -f $zip_file ]] || { echo "build-windows: no $zip_file" >&2; exit 1; }
+mkdir -p "$dist"
+cp "$zip_file" "$dist/"
+echo "build-windows: $dist/$(basename "$zip_file")"

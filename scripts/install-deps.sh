@@ -11,6 +11,7 @@ packages=(
   libglfw3-dev libimgui-dev xvfb xauth xdotool
   binutils
   clang-14 libclang-rt-14-dev
+  glslang-tools
 )
 if [[ "${ZYLI_WINDOWS:-1}" == 1 ]]; then
   packages+=(g++-mingw-w64-x86-64 wine wine64 zip dpkg-dev)

@@ -162,7 +162,8 @@ protected:
     bool MovingDiscFrame(int frame, float speed = 0.6f) {
         return probe_->Frame(Disc(0.25f + speed * float(frame) / 60.0f, 0.5f, 0.2f));
     }
-    std::vector<Pixels> FullPoolFrames(int material, int count, float renderScale = 0.0f);
+    // binsCutOut: the test edited the render program so that it reads no bins.
+    std::vector<Pixels> FullPoolFrames(int material, int count, float renderScale = 0.0f, bool binsCutOut = false);
     // Frames 0 to n - 1 of that disc with the debris off; returns n.
     int MoveWithoutDebris(int n) {
         SetMaterial(kNone);
@@ -1110,7 +1111,7 @@ class DebrisBinsTest : public DebrisTest, public ::testing::WithParamInterface<B
 
 // A fresh probe whose pool is filled after the moving figure's first frame,
 // then `count` frames of it, read back.
-std::vector<Pixels> DebrisTest::FullPoolFrames(int material, int count, float renderScale) {
+std::vector<Pixels> DebrisTest::FullPoolFrames(int material, int count, float renderScale, bool binsCutOut) {
     std::vector<Pixels> frames;
     OpenProbe();
     probe_->Set("Render_Scale", renderScale);
@@ -1121,6 +1122,15 @@ std::vector<Pixels> DebrisTest::FullPoolFrames(int material, int count, float re
     for (int k = 0; k < count; ++k, ++frame) {
         EXPECT_TRUE(MovingDiscFrame(frame));
         frames.push_back(probe_->Read());
+    }
+    if (binsCutOut) {
+        // The edited render program no longer reads its bins: its program object says so.
+        const std::vector<std::string> problems = probe_->TakeProblems();
+        EXPECT_FALSE(problems.empty());
+        for (const std::string& p : problems)
+            EXPECT_TRUE(p.find("`binTex`") != std::string::npos || p.find("`useBins`") != std::string::npos ||
+                        p.find("`binCells`") != std::string::npos)
+                << p;
     }
     CloseProbe();
     return frames;
@@ -1142,7 +1152,7 @@ TEST_P(DebrisBinsTest, BinnedRenderMatchesVisitingEveryPiece) {
             plainLoop = std::make_unique<testsupport::ScopedShaderSourceEdit>(
                 "uvec4 left = uvec4( bins );",
                 "for( int i = 0; i < 96; ++i )\n\t\tdrawPiece( i, P, shiny );\n\tuvec4 left = uvec4( 0u );");
-        std::vector<Pixels> frames = FullPoolFrames(material, 6, c.renderScale);
+        std::vector<Pixels> frames = FullPoolFrames(material, 6, c.renderScale, plainLoop != nullptr);
         if (noBins) EXPECT_GT(noBins->failed(), 0);
         // The full render program and the variant for the material's shape.
         if (plainLoop) EXPECT_EQ(plainLoop->edited(), 2);

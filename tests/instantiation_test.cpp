@@ -8,7 +8,7 @@
 #include "host/host_framebuffer.h"
 #include "host/plugin.h"
 #include "tests/support/gl_objects.h"
-#include "effects/led_frame_shader.h"
+#include "effects/led_frame/led_frame_shader.h"
 #include "tests/support/shader_faults.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The LED Frame effect rendered through plugMain by the host harness, checked
 // pixel by pixel against the effect's own geometry: the inset picture, the LED
 // grid and its colour, Mix, premultiplied output and render scaling.
-#include "effects/led_frame_shader.h"
+#include "effects/led_frame/led_frame_shader.h"
 #include "framework/shader_assembly.h"
 #include "host/gl_api.h"
 #include "host/gl_context.h"

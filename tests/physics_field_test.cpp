@@ -286,6 +286,30 @@ TEST_F(PhysicsFieldTest, WrapperDisplacesTheEffectByTheLowPassedSpringScaledByIn
     }
 }
 
+// A description's stated switches win over what the text and the names
+// would decide: generic inertia on although a comment names inertia, and no
+// motion controls although the effect has no Motion_Sens of its own.
+TEST_F(PhysicsFieldTest, StatedSwitchesWinOverTheTextAndTheNames) {
+    Open(ZYLI_PROBE_STATED_PLUGIN_PATH, 480, 64);
+    host::Plugin& plugin = probe_->session().plugin();
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < plugin.ParameterCount(); ++i) names.push_back(plugin.ParameterName(i));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Motion_Mode"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Inertia"), 1);
+    probe_->SetProbe(InertiaProbe::kDisplacement);
+    probe_->Set("Inertia", 2.0f);
+    Swing(*probe_, 30, 960, 128);
+    const testsupport::Pixels out = probe_->Read();
+    double largestShift = 0.0;
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            const testsupport::Rgba p = out.At(x, y);
+            largestShift = std::max(largestShift, static_cast<double>(std::hypot(p[2], p[3])));
+        }
+    EXPECT_GT(largestShift, 0.01) << "the wrapper displaces the effect";
+    CloseProbe();
+}
+
 // An output wider than its field grid, in a wide shape (grid 480 x 132): the
 // low-pass disc is round on the picture, so its taps reach 0.275 as far across
 // the field as up it, and the wrapper reads the inertia field between its texels.

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "effects/led_frame_shader.h"
+#include "effects/led_frame/led_frame_shader.h"
 #include "framework/shader_assembly.h"
 #include "platform/shader_log.h"
 #include "shaders/common_library.h"
 #include "shaders/guarded_math.h"
+#include "shaders/wrapper_main.h"
 
 namespace {
 
@@ -88,6 +89,21 @@ TEST(GenericInertia, OffWhenTheEffectMentionsBodyVelOrInertia) {
     };
     for (const auto& c : cases) EXPECT_EQ(fx::UsesGenericInertia(c.text), c.expected) << c.text;
     EXPECT_TRUE(fx::UsesGenericInertia(fx::kLEDFrameFS));
+}
+
+// The decision stays the text search's; a comment that made it is named by its line.
+TEST(GenericInertia, ACommentThatTurnsItOffIsNamed) {
+    const struct {
+        const char* text;
+        int line;
+    } cases[] = {
+        {"void main() { }\n", 0},                                        // on: nothing to say
+        {"void main() {\n  // no inertia here\n}\n", 2},
+        {"/* uses\n bodyVel */ void main() { }\n", 1},
+        {"// inertia\nvoid main() { vec2 d = inertiaD( uv ); }\n", 0},  // the code decides
+        {"void main() { float myinertia = 1.0; }\n", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fx::InertiaDecidedByComment(c.text), c.line) << c.text;
 }
 
 TEST(DefineHeader, FourLinesWithoutOuterNewlines) {
@@ -170,13 +186,16 @@ TEST(MainText, HeaderPreludeAndGuardedBlockComeFirstUnrewritten) {
 
 TEST(MainText, EffectIsRenamedAndSamplesAtTheDisplacedPosition) {
     const std::string effect =
-        "float my_i_uv_x = 1.0;\n"
+        "float my_i_uv_x = 1.0; // i_uv here\n"
+        "#define AT i_uv.x\n"
         "void main() { vec2 q = i_uv / maxUV; fragColor = vec4( sqrt( q.x ) ); }\n"
         "void main() {}\n";
+    // i_uv as a token only: not inside a longer name or a comment; in a macro too.
     const std::string expectedEffect =
-        "float my_fxUV_x = 1.0;\n"
+        "float my_i_uv_x = 1.0; // i_uv here\n"
+        "#define AT fxUV.x\n"
         "void fxMainZyl() { vec2 q = fxUV / maxUV; fragColor = vec4( fxSqrt( q.x ) ); }\n"
-        "void main() {}\n";  // only the first main is renamed
+        "void main() {}\n";  // only the first main is renamed (Setup refuses the second)
     const fx::MainTextSwitches s{true, true, true, false};
     const std::string text = fx::AssembleMainText(effect, s);
     const std::string before = kFrameworkPiece + fx::DefineHeader(s) + kPrelude + fx::kGuardedMath + kLibraryPiece +
@@ -196,10 +215,57 @@ TEST(MainText, EffectIsRenamedAndSamplesAtTheDisplacedPosition) {
         EXPECT_NE(wrapper.find(define), std::string::npos) << define;
 }
 
-TEST(MainText, MainWithSpaceBetweenParenthesesIsNotRenamed) {
-    const std::string text = fx::AssembleMainText("void main( ) { fragColor = vec4( 1.0 ); }\n", {true, true, true, false});
-    EXPECT_EQ(Count(text, "void fxMainZyl()"), 0u);
-    EXPECT_NE(text.find("void main( ) {"), std::string::npos);
+TEST(MainText, MainIsFoundInAnySpacingAndOnlyAsADefinition) {
+    const struct {
+        const char* effect;
+        const char* renamed;
+    } cases[] = {
+        {"void main( ) { fragColor = vec4( 1.0 ); }\n", "void fxMainZyl( ) {"},
+        {"void  main\t(void)\n{ }\n", "void  fxMainZyl\t(void)\n{ }"},
+        {"// void main() { } was here\nvoid main()\n{ }\n", "// void main() { } was here\nvoid fxMainZyl()\n{ }"},
+        {"void mainly() { }\nvoid main() { }\n", "void mainly() { }\nvoid fxMainZyl() { }"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = fx::AssembleMainText(c.effect, {true, true, true, false});
+        EXPECT_NE(text.find(c.renamed), std::string::npos) << c.effect;
+        // the definition, and the wrapper's own
+        EXPECT_EQ(Count(text, "fxMainZyl"), 1u + Count(fx::kWrapperMain, "fxMainZyl")) << c.effect;
+        EXPECT_TRUE(fx::EffectTextProblems(c.effect, {}).empty()) << c.effect;
+    }
+    // The memory passes rename it the same way.
+    EXPECT_NE(fx::AssemblePreText("void main ( ) { }\n").find("void fxUnusedMainZyl ( ) { }"), std::string::npos);
+}
+
+// What Setup refuses, each with a message naming the fault.
+TEST(EffectTextProblems, NameTheFaultBeforeAnythingCompiles) {
+    const struct {
+        const char* effect;
+        std::vector<std::string> parameters;
+        const char* says;  // null: no problem
+    } cases[] = {
+        {"void main() { }", {"Levels", "Mix"}, nullptr},
+        {"void mane() { }", {}, "defines no `void main()`"},
+        {"// void main() { }\n", {}, "defines no `void main()`"},
+        {"int main() { return 0; }", {}, "defines no `void main()`"},
+        {"void main() { }\nvoid main() { }\n", {}, "effect line 2: a second `void main()`"},
+        {"void main() { }", {"luma"}, "parameter `luma`"},       // a library function
+        {"void main() { }", {"srcPM"}, "parameter `srcPM`"},     // another
+        {"void main() { }", {"maskField"}, "parameter `maskField`"},  // a library sampler
+        {"void main() { }", {"fxUV"}, "parameter `fxUV`"},       // the framework's position
+        {"void main() { }", {"time"}, "parameter `time`"},       // the platform header's uniform
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> problems = fx::EffectTextProblems(c.effect, c.parameters);
+        if (!c.says) {
+            EXPECT_TRUE(problems.empty()) << c.effect << ": " << problems.front();
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << c.effect;
+        EXPECT_NE(problems[0].find(c.says), std::string::npos) << problems[0];
+    }
+    // The LED Frame's own seven names are free.
+    for (const char* name : {"Frame", "Size", "Glow", "Hue", "Saturation", "Volume_3D", "Mix"})
+        EXPECT_TRUE(fx::EffectTextProblems(fx::kLEDFrameFS, {name}).empty()) << name;
 }
 
 TEST(MainText, LEDFrameEffectLeavesNoInputPositionUndisplaced) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/led_frame_shader.h"
+#include "effects/led_frame/led_frame_shader.h"
 #include "framework/frame_rules.h"
 #include "framework/shader_assembly.h"
 #include "host/gl_context.h"
@@ -70,14 +70,17 @@ TEST_F(AssembledTextTest, LEDFrameMainTextLinksInEverySwitchSet) {
     }
 }
 
-TEST_F(AssembledTextTest, MainWithSpaceInParenthesesDoesNotCompile) {
-    // The effect's own main is not renamed, so it clashes with the wrapper's.
-    const std::string effect = "void main( ) { fragColor = srcPM( i_uv / maxUV ); }\n";
-    std::string log;
-    probe::GLProgram program = probe::GLProgram::Link(
-        ffglex::kEffectVertexShader, EffectFragment(fx::AssembleMainText(effect, {true, true, true, false})), &log);
-    EXPECT_FALSE(program);
-    ExpectNoGLError("failed link");
+// Any spacing of the effect's main compiles: it is found as tokens.
+TEST_F(AssembledTextTest, MainInAnySpacingCompiles) {
+    for (const char* effect : {"void main( ) { fragColor = srcPM( i_uv / maxUV ); }\n",
+                               "void\nmain (void)\n{ fragColor = srcPM( i_uv / maxUV ); }\n"}) {
+        std::string log;
+        probe::GLProgram program = probe::GLProgram::Link(
+            ffglex::kEffectVertexShader, EffectFragment(fx::AssembleMainText(effect, {true, true, true, false})),
+            &log);
+        EXPECT_TRUE(program) << effect << log;
+    }
+    ExpectNoGLError("links");
 }
 
 TEST_F(AssembledTextTest, PreAndStateTextsClampTheirEffectFunction) {

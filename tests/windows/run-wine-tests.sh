@@ -78,16 +78,20 @@ if [[ ${ZYLI_WINE_PHASE:-} == inside-x ]]; then
 
   failed=0
   if ((run_tests)); then
-    tests_exe="$build/tests/zyli_tests.exe"
     if [[ -n $plugin ]]; then
       export ZYLI_PLUGIN_PATH="$(winpath "$plugin")"
       echo "run-wine-tests: plug-in $ZYLI_PLUGIN_PATH"
     fi
-    run_wine "$scratch/list.txt" "$tests_exe" --gtest_list_tests || fail "zyli_tests.exe cannot list its tests"
-    mapfile -t names < <(awk '/^[^ ]/ { suite = $1; next } /^  [^ ]/ { print suite $1 }' "$scratch/list.txt")
-    ((${#names[@]})) || fail "zyli_tests.exe lists no test"
     passed=0 skipped=0
     failures=()
+    # The framework's and the LED Frame's tests, then each effect's own (zyli_add_effect's TESTS).
+    programs=("$build/tests/zyli_tests.exe")
+    mapfile -t -O 1 programs < <(find "$build/effects" -name '*_tests.exe' | sort)
+    for tests_exe in "${programs[@]}"; do
+    program_name="$(basename "$tests_exe")"
+    run_wine "$scratch/list.txt" "$tests_exe" --gtest_list_tests || fail "$program_name cannot list its tests"
+    mapfile -t names < <(awk '/^[^ ]/ { suite = $1; next } /^  [^ ]/ { print suite $1 }' "$scratch/list.txt")
+    ((${#names[@]})) || fail "$program_name lists no test"
     for name in "${names[@]}"; do
       started=$SECONDS
       out="$scratch/test-${name//\//_}.txt"  # parameterised names hold a slash
@@ -106,6 +110,7 @@ if [[ ${ZYLI_WINE_PHASE:-} == inside-x ]]; then
         skip) skipped=$((skipped + 1)); grep -A1 ': Skipped$' "$out" | tail -n 1 | sed 's/^/        /' ;;
         *) failures+=("$name"); sed 's/^/        /' "$out" ;;
       esac
+    done
     done
     echo "wine: $passed passed, ${#failures[@]} failed, $skipped skipped"
     for name in "${failures[@]}"; do echo "  failed: $name"; done
@@ -135,14 +140,14 @@ done
 
 # ---------------------------------------------------------------- cross build
 "$repo/scripts/build-glew-windows.sh"
-thumbnail="$("$repo/scripts/linux-thumbnail.sh")"
+thumbnails="$("$repo/scripts/linux-thumbnail.sh")"
 cmake -S "$repo" -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
-  -DZYLI_THUMBNAIL_SOURCE="$thumbnail" \
+  -DZYLI_THUMBNAIL_DIR="$thumbnails" \
   -DCMAKE_BUILD_TYPE=Release \
   -DZYLI_BUILD_TESTS=ON >/dev/null
 targets=(zyli_render_cases zyli_ledframe)
-((run_tests)) && targets+=(zyli_tests)
+((run_tests)) && targets+=(zyli_tests zyli_effect_tests)
 cmake --build "$build" -j2 --target "${targets[@]}"
 
 # ---------------------------------------------------------------- Linux side

@@ -4,8 +4,8 @@
 // binding: the frame puts the host's state back once, at its end.
 #pragma once
 
-#include "framework/core/frame_context.h"
-#include "framework/core/ping_pong.h"
+#include "passkit/frame_context.h"
+#include "passkit/ping_pong.h"
 #include "platform/program.h"
 #include "platform/render_target.h"
 #include "shaders/pass_shaders.h"

@@ -1,4 +1,4 @@
-#include "framework/core/shared_target_pool.h"
+#include "passkit/shared_target_pool.h"
 
 #include "platform/gl_context_key.h"
 

@@ -1,4 +1,4 @@
-#include "effects/led_frame_shader.h"
+#include "effects/led_frame/led_frame_shader.h"
 
 namespace fx {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "diagnostics/pass_timer.h"
-#include "framework/core/frame_context.h"
+#include "passkit/frame_context.h"
 #include "platform/render_target.h"
 
 namespace ffglqs {

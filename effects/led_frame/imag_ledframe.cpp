@@ -1,6 +1,6 @@
-#include "effects/imag_ledframe.h"
+#include "effects/led_frame/imag_ledframe.h"
 
-#include "effects/led_frame_shader.h"
+#include "effects/led_frame/led_frame_shader.h"
 #include "platform/params.h"
 
 using ffglqs::ParamRange;
@@ -15,5 +15,8 @@ IMAG_LEDFrame::IMAG_LEDFrame() {
     AddParam(ParamRange::Create("Mix", 1.0f, 0.0f, 1.0f));
     // vol3D returns the colour as it is for an amount of 0.001 or less.
     DeclareSwitchParameter("Volume_3D", 0.001f);
-    Setup(fx::kLEDFrameFS, /*studioSwitch=*/true, /*autoMaterial=*/0, /*defaultScopeKind=*/2);
+    fx::EffectDescription d;
+    d.text = fx::kLEDFrameFS;
+    d.scope = fx::DefaultScope::kFullFrame;
+    Setup(d);
 }

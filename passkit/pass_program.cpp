@@ -1,4 +1,4 @@
-#include "framework/core/pass_program.h"
+#include "passkit/pass_program.h"
 
 namespace fx {
 
