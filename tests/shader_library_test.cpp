@@ -339,6 +339,12 @@ TEST_F(LibraryValueTest, GuardedMathStaysInsideTheDomain) {
         // the guarded forms called directly
         {"fxSqrt( -1.0 - zero ), fxPow( zero, 3.0 ), fxAtan( zero, zero ), fxNormalize( vec3( zero ) ).z",
          {0.f, 0.f, 0.f, 1.f}, 1e-6f},
+        // every vector overload, each with a value outside the domain
+        {"pow( vec3( zero - 8.0, 4.0, 9.0 ), vec3( 2.0, 0.5, 0.5 ) ), zero", {0.f, 2.f, 3.f, 0.f}, 1e-5f},
+        {"pow( vec4( zero - 1.0, 16.0, 1.0, 4.0 ), vec4( 0.5 ) )", {0.f, 4.f, 1.f, 2.f}, 1e-5f},
+        {"sqrt( vec3( zero - 1.0, 4.0, 16.0 ) ), sqrt( zero - 2.0 )", {0.f, 2.f, 4.f, 0.f}, 1e-6f},
+        {"sqrt( vec4( zero - 1.0, 1.0, 0.25, 9.0 ) )", {0.f, 1.f, 0.5f, 3.f}, 1e-6f},
+        {"log2( vec3( zero, 8.0, 1.0 ) ), log2( 4.0 + zero )", {log2e30, 3.f, 0.f, 2.f}, 1e-3f},
     });
 }
 
