@@ -1011,6 +1011,32 @@ TEST_F(DebrisRenderTest, LightAndSparksAddOnlyGlow) {
     }
 }
 
+// A Sand Dust grain is a soft disc: solid to 0.7 of its size, fading out by
+// 1.0, so it covers 0.727 of the circle of its size.
+TEST_F(DebrisRenderTest, SandGrainIsASoftDiscOfItsSize) {
+    std::vector<uint8_t> atlas(size_t(DebrisState::kAtlasWidth) * DebrisState::kAtlasHeight * 4, 255);
+    OpenProbe();
+    ASSERT_TRUE(probe_);
+    SetMaterial(kSandDust);
+    ASSERT_TRUE(probe_->Frame(HalfRed()));
+    ASSERT_EQ(DebrisState::PaintAtlases(atlas), 2);
+    const DebrisState state = DebrisState::Find();
+    ASSERT_TRUE(state.Exists());
+    std::vector<Piece> pieces = state.Read(1);
+    Piece grain = At(0.75f, 0.5f, 0.0f);
+    grain.s[2][0] = 0.3f;
+    pieces[5] = grain;
+    state.Write(1, pieces);
+    ASSERT_TRUE(probe_->Frame(HalfRed()));
+    const Pixels out = probe_->Read();
+    CloseProbe();
+    double area = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = kW / 2 + 1; x < kW; ++x) area += out.At(x, y)[3];
+    const double size = 0.3 * kH;
+    EXPECT_NEAR(area / (3.14159265 * size * size), 0.727, 0.03) << "area " << area << " px";
+}
+
 // Fire and light have no outline: their glow reaches past the piece's own
 // size, and the render skips no pixel there.
 TEST_F(DebrisRenderTest, GlowReachesPastThePiecesSize) {
