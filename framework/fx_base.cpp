@@ -76,10 +76,16 @@ void FXBase::Setup(const EffectDescription& d) {
                           "genericInertia in the effect's description");
     }
     if (m_->genericInertia_) m_->physicsField_.EnableInertiaField();
-    if (m_->motionFeature_) m_->motionField_.Enable();
+    if (m_->motionFeature_) {
+        m_->motionField_.Enable(&m_->maskField_.BlurTarget());
+        m_->maskField_.DrawMotionWithBlurs(&m_->motionField_);
+    }
     m_->debris_.SetFeatures(m_->motionFeature_, m_->autoMaterial_);
 
-    if (studioSwitch) AddParam(ParamRange::Create("Studio_3D", 0.0f, 0.0f, 1.0f));
+    if (studioSwitch) {
+        AddParam(ParamRange::Create("Studio_3D", 0.0f, 0.0f, 1.0f));
+        m_->physicsField_.EnableStudioField();
+    }
 
     const bool personScope = d.scope != DefaultScope::kFullFrame;
     const bool lumaSource = d.scope == DefaultScope::kPersonLuma;

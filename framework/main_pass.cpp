@@ -27,6 +27,8 @@ void MainPass::Prepare(GLuint program, const MainProgramInterface& uniforms, con
     ProgramInterface::BindTexture(MainUnits::kPhysField, frame.fields.physics);
     ProgramInterface::BindTexture(MainUnits::kInertiaField, frame.fields.inertia);
     ProgramInterface::BindTexture(MainUnits::kRevealField, frame.fields.reveal);
+    ProgramInterface::BindTexture(MainUnits::kStudioLight, frame.fields.studioLight);
+    ProgramInterface::BindTexture(MainUnits::kStudioSlope, frame.fields.studioSlope);
     SetMemory(uniforms, frame.memory);
 }
 

@@ -1,5 +1,7 @@
 #include "framework/mask_field.h"
 
+#include "framework/motion_field.h"
+
 namespace fx {
 
 bool MaskField::Compile(const ffglqs::Plugin& /*plugin*/, int step) {
@@ -39,11 +41,16 @@ void MaskField::Run(FrameContext& frame) {
     extraction_.lumaKey.Set(frame.in.lumaKey);
     quad.Draw();
 
-    // horizontal blurs into the scratch target
-    BeginPass(blurTarget_, blur_);
-    blur_.Bind(BlurUnits::kSource, fieldTarget_.Texture());
-    blur_.dir.Set(texelX, 0.0f);
-    quad.Draw();
+    // horizontal blurs into the scratch target, with the motion field's step
+    // when there is one: both read the extraction texel for texel
+    if (motion_) {
+        motion_->DrawWithBlurs(frame, fieldTarget_.Texture(), texelX);
+    } else {
+        BeginPass(blurTarget_, blur_);
+        blur_.Bind(BlurUnits::kSource, fieldTarget_.Texture());
+        blur_.dir.Set(texelX, 0.0f);
+        quad.Draw();
+    }
 
     // vertical blurs and the temporal smoothing into the field pair; Edge_Smooth
     // at (almost) 0 shows each new field as it is

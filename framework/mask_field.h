@@ -11,6 +11,8 @@
 
 namespace fx {
 
+class MotionField;
+
 class MaskField final : public PassFamily {
 public:
     enum CompileStep { kExtraction, kBlur, kSmoothing };
@@ -23,7 +25,11 @@ public:
     // True while the grid targets the frame path checks are made.
     bool HasGridTargets() const { return fieldTarget_.IsMade() && blurTarget_.IsMade(); }
 
-    // Publishes frame.fields.mask.
+    // The motion field, drawn in the horizontal blurs' draw (motion feature).
+    void DrawMotionWithBlurs(MotionField* motion) { motion_ = motion; }
+    const ffglex::RenderTarget& BlurTarget() const { return blurTarget_; }
+
+    // Publishes frame.fields.mask, and with the motion field .motion.
     void Run(FrameContext& frame) override;
     void Release() override;
 
@@ -43,6 +49,7 @@ private:
         ffglex::UniformFloat amin{*this, "amin"}, warm{*this, "warm"};
     };
 
+    MotionField* motion_ = nullptr;
     ExtractionProgram extraction_;
     BlurProgram blur_;
     BlurSmoothProgram blurSmooth_;

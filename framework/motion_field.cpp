@@ -14,18 +14,27 @@ float DecayPerFrame(float decay, float dt) {
 bool MotionField::Compile(const ffglqs::Plugin& /*plugin*/, int /*step*/) { return program_.Compile(); }
 
 bool MotionField::ResizeGrid(const FieldGrid& grid) {
+    // After the mask field's: its blurs' target is made.
     if (!CreateClearedPair(field_, grid.width, grid.height, GL_RGBA16F)) return false;
+    for (int side = 0; side < 2; ++side)
+        if (!blurs_ || !withBlurs_[side].Create(*blurs_, field_.side[side])) return false;
     warm_.Restart();
     return true;
 }
 
-void MotionField::Run(FrameContext& frame) {
+void MotionField::ReleaseGridTargets() {
+    for (ffglex::PairFramebuffer& both : withBlurs_) both.Release();
+    field_.Release();
+}
+
+void MotionField::DrawWithBlurs(FrameContext& frame, GLuint extraction, float dirX) {
     const float sens = frame.in.motionSens;
     const float decay = DecayPerFrame(frame.in.motionDecay, frame.in.previousDt);
-    BeginPass(field_.Next(), program_);
-    // The input's luma per field texel, as the mask extraction averaged it this frame.
-    program_.Bind(MotionUnits::kExtraction, frame.fields.maskRaw);
-    program_.Bind(MotionUnits::kPrevious, field_.Current().Texture());
+    const ffglex::PairFramebuffer& both = withBlurs_[field_.index ^ 1];
+    BeginPass(both.Framebuffer(), both.Width(), both.Height(), program_);
+    program_.Bind(BlurMotionUnits::kSource, extraction);
+    program_.Bind(BlurMotionUnits::kPrevious, field_.Current().Texture());
+    program_.dir.Set(dirX, 0.0f);
     program_.fieldTexel.Set(frame.in.grid.TexelX(), frame.in.grid.TexelY());
     program_.sens.Set(sens);
     program_.decay.Set(decay);

@@ -8,7 +8,7 @@ namespace fx {
 
 bool PhysicsField::Compile(const ffglqs::Plugin& /*plugin*/, int step) {
     if (step == kInertia) return !inertiaFeature_ || (inertia_.Compile() && shiftSlope_.Compile());
-    return taps_.Compile() && physics_.Compile();
+    return taps_.Compile() && physics_.Compile() && (!studioFeature_ || physicsStudio_.Compile());
 }
 
 bool PhysicsField::ResizeGrid(const FieldGrid& grid) {
@@ -30,12 +30,25 @@ bool PhysicsField::ResizeGrid(const FieldGrid& grid) {
     if (!tapsField_.Create(width + 2 * kSignalTapsPad, height + 2 * kSignalTapsPad, GL_RGBA32F)) return false;
     for (int side = 0; side < 2; ++side)
         if (!step_[side].Create(springField_.side[side], physField_.side[side])) return false;
+    // Fully drawn in every frame that reads them: no clear.
+    if (studioFeature_) {
+        if (!studioLight_.Create(width, height, GL_RGBA16F) || !studioSlope_.Create(width, height, GL_RGBA32F))
+            return false;
+        for (int side = 0; side < 2; ++side) {
+            const ffglex::RenderTarget* const all[4] = {&springField_.side[side], &physField_.side[side],
+                                                        &studioLight_, &studioSlope_};
+            if (!studioStep_[side].Create(all, 4)) return false;
+        }
+    }
     warm_.Restart();
     return true;
 }
 
 void PhysicsField::ReleaseGridTargets() {
     for (ffglex::PairFramebuffer& step : step_) step.Release();
+    for (ffglex::PairFramebuffer& step : studioStep_) step.Release();
+    studioLight_.Release();
+    studioSlope_.Release();
     tapsField_.Release();
     physField_.Release();
     springField_.Release();
@@ -45,26 +58,35 @@ void PhysicsField::ReleaseGridTargets() {
 
 void PhysicsField::Run(FrameContext& frame) {
     RunSignalTaps(frame);
-    // One step from the previous sides into the next side of both pairs.
-    const ffglex::PairFramebuffer& step = step_[physField_.index ^ 1];
-    BeginPass(step.Framebuffer(), step.Width(), step.Height(), physics_);
-    physics_.Bind(PhysicsUnits::kField, frame.fields.mask);
-    physics_.Bind(PhysicsUnits::kPhysics, physField_.Current().Texture());
-    physics_.Bind(PhysicsUnits::kSpring, springField_.Current().Texture());
-    physics_.Bind(PhysicsUnits::kTaps, tapsField_.Texture());
+    // One step from the previous sides into the next side of both pairs; the
+    // studio grid, which reads the same mask field, in the same draw.
+    const bool studio = studioFeature_ && frame.in.studio > 0.001f;
+    const int next = physField_.index ^ 1;
+    const ffglex::PairFramebuffer& step = studio ? studioStep_[next] : step_[next];
+    const StepProgram& program = studio ? physicsStudio_ : physics_;
+    BeginPass(step.Framebuffer(), step.Width(), step.Height(), program);
+    program.Bind(PhysicsUnits::kField, frame.fields.mask);
+    program.Bind(PhysicsUnits::kPhysics, physField_.Current().Texture());
+    program.Bind(PhysicsUnits::kSpring, springField_.Current().Texture());
+    program.Bind(PhysicsUnits::kTaps, tapsField_.Texture());
     const float padX = static_cast<float>(kSignalTapsPad) / static_cast<float>(tapsField_.Width());
     const float padY = static_cast<float>(kSignalTapsPad) / static_cast<float>(tapsField_.Height());
-    physics_.fieldTexel.Set(frame.in.grid.TexelX(), frame.in.grid.TexelY());
-    physics_.tapScale.Set(1.0f - 2.0f * padX, 1.0f - 2.0f * padY);
-    physics_.tapOffset.Set(padX, padY);
-    physics_.dt.Set(frame.in.dt);
-    physics_.warm.Set(warm_.Uniform());
-    physics_.inertia.Set(frame.in.inertia);
+    program.fieldTexel.Set(frame.in.grid.TexelX(), frame.in.grid.TexelY());
+    program.tapScale.Set(1.0f - 2.0f * padX, 1.0f - 2.0f * padY);
+    program.tapOffset.Set(padX, padY);
+    program.dt.Set(frame.in.dt);
+    program.warm.Set(warm_.Uniform());
+    program.inertia.Set(frame.in.inertia);
+    if (studio) physicsStudio_.relief.Set(frame.in.studio * 0.9f);  // the wrapper's
     frame.in.quad->Draw();
     physField_.Flip();
     springField_.Flip();
     warm_.AfterDraw();
     frame.fields.physics = physField_.Current().Texture();
+    if (studio) {
+        frame.fields.studioLight = studioLight_.Texture();
+        frame.fields.studioSlope = studioSlope_.Texture();
+    }
 
     if (inertiaField_.IsMade()) {
         // With Inertia 0 the wrapper displaces nothing and never reads it.
@@ -112,6 +134,7 @@ void PhysicsField::RunInertiaLowPass(const FrameContext& frame) {
 void PhysicsField::Release() {
     taps_.Release();
     physics_.Release();
+    physicsStudio_.Release();
     inertia_.Release();
     shiftSlope_.Release();
     ReleaseGridTargets();

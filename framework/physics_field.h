@@ -22,12 +22,16 @@ public:
     // Generic inertia: the effect leaves the displacement to the wrapper, so
     // the inertia field exists.
     void EnableInertiaField() { inertiaFeature_ = true; }
+    // Studio switch: in frames with Studio 3D on, the step also writes the
+    // studio grid the wrapper's look reads.
+    void EnableStudioField() { studioFeature_ = true; }
 
     bool Compile(const ffglqs::Plugin& plugin, int step) override;
     bool ResizeGrid(const FieldGrid& grid) override;
     void ReleaseGridTargets() override;
 
-    // Reads frame.fields.mask; publishes frame.fields.physics and .inertia.
+    // Reads frame.fields.mask; publishes frame.fields.physics, .inertia and,
+    // while Studio 3D is on, .studioLight and .studioSlope.
     void Run(FrameContext& frame) override;
     void Release() override;
 
@@ -38,7 +42,7 @@ private:
         ffglex::UniformFloat pad{*this, "pad"};
     };
     struct StepProgram : PassProgram {
-        StepProgram() : PassProgram(kPhysicsFS, PhysicsUnits::kList) {}
+        explicit StepProgram(const char* text) : PassProgram(text, PhysicsUnits::kList) {}
         ffglex::UniformVec2 fieldTexel{*this, "fieldTexel"}, tapScale{*this, "tapScale"},
             tapOffset{*this, "tapOffset"};
         ffglex::UniformFloat dt{*this, "dt"}, warm{*this, "warm"}, inertia{*this, "inertia"};
@@ -57,14 +61,22 @@ private:
     void RunSignalTaps(const FrameContext& frame);
     void RunInertiaLowPass(const FrameContext& frame);
 
-    bool inertiaFeature_ = false;
+    bool inertiaFeature_ = false, studioFeature_ = false;
     TapsProgram taps_;
-    StepProgram physics_;
+    struct StudioStepProgram : StepProgram {
+        StudioStepProgram() : StepProgram(kPhysicsStudioFS) {}
+        ffglex::UniformFloat relief{*this, "relief"};
+    };
+    StepProgram physics_{kPhysicsFS};
+    StudioStepProgram physicsStudio_;
     InertiaProgram inertia_;
     ShiftSlopeProgram shiftSlope_;
     PingPong physField_, springField_;
     // Side s of both pairs, written by one draw.
     ffglex::PairFramebuffer step_[2];
+    // The same with the studio grid (studio switch).
+    ffglex::PairFramebuffer studioStep_[2];
+    ffglex::RenderTarget studioLight_, studioSlope_;
     // The signal's gradient and change per field texel, with a border.
     ffglex::RenderTarget tapsField_;
     // The shift the wrapper applies, on a quarter of the field grid: smooth at

@@ -34,6 +34,7 @@ struct FieldTextures {
     GLuint physics = 0;  // (body velocity, spring displacement)
     GLuint inertia = 0;  // the shift the wrapper applies (generic inertia)
     GLuint reveal = 0;   // reveal history, while a valid side exists
+    GLuint studioLight = 0, studioSlope = 0;  // Studio 3D's light on the field grid, in frames it is on
 };
 
 // Effect memory as its families publish it for the main pass (and the pre-pass

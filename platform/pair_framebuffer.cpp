@@ -3,18 +3,25 @@
 namespace ffglex {
 
 bool PairFramebuffer::Create(const RenderTarget& first, const RenderTarget& second) {
-    Release();
-    if (!first.IsMade() || !second.IsMade() || first.Width() != second.Width() ||
-        first.Height() != second.Height())
-        return false;
+    const RenderTarget* const targets[2] = {&first, &second};
+    return Create(targets, 2);
+}
 
-    const GLuint colour[2] = {first.Texture(), second.Texture()};
-    if (!MakeFramebuffer(colour, 2, &fbo_)) {
+bool PairFramebuffer::Create(const RenderTarget* const* targets, int count) {
+    Release();
+    if (count < 2 || count > kMaxColourAttachments) return false;
+    GLuint colour[kMaxColourAttachments] = {};
+    for (int i = 0; i < count; ++i) {
+        const RenderTarget& t = *targets[i];
+        if (!t.IsMade() || t.Width() != targets[0]->Width() || t.Height() != targets[0]->Height()) return false;
+        colour[i] = t.Texture();
+    }
+    if (!MakeFramebuffer(colour, count, &fbo_)) {
         Release();
         return false;
     }
-    width_ = first.Width();
-    height_ = first.Height();
+    width_ = targets[0]->Width();
+    height_ = targets[0]->Height();
     return true;
 }
 

@@ -1,6 +1,6 @@
-// A framebuffer over two render targets of one size, so one draw writes both
-// (fragment outputs 0 and 1). Owns only the framebuffer: the targets keep
-// their textures and must outlive it.
+// A framebuffer over two or more render targets of one size, so one draw
+// writes them all (fragment output i into target i). Owns only the
+// framebuffer: the targets keep their textures and must outlive it.
 #pragma once
 
 #include "platform/render_target.h"
@@ -19,6 +19,8 @@ public:
     // Releases what it held, then attaches both; fails leaving nothing behind
     // when a target is not made, the sizes differ or the framebuffer is not complete.
     bool Create(const RenderTarget& first, const RenderTarget& second);
+    // The same over `count` targets (2..kMaxColourAttachments).
+    bool Create(const RenderTarget* const* targets, int count);
     void Release();
 
     bool IsMade() const { return fbo_ != 0; }

@@ -8,7 +8,7 @@
 
 namespace ffglex {
 
-constexpr int kMaxColourAttachments = 2;
+constexpr int kMaxColourAttachments = 4;
 
 // Makes *fbo over `count` (1..kMaxColourAttachments) colour textures, fragment
 // output i drawing into texture i; the bindings are put back. True when the

@@ -1,8 +1,13 @@
 #include "shaders/common_library.h"
 
+#include "shaders/source_join.h"
+#include "shaders/studio_light.h"
+
 namespace fx {
 
-const char* const kCommonLibrary = R"(// ---------------------------------------------------------------- ZylFX common
+namespace {
+
+constexpr char kLibraryHead[] = R"(// ---------------------------------------------------------------- ZylFX common
 // Expects ahead of it: resolution, time, inputTexture and the parameter
 // uniforms Scope, Mask_Source, Luma_Key, Inertia. Colours named *PM are
 // premultiplied; straight colour is rgb / a, black where a <= 1e-4.
@@ -71,14 +76,6 @@ float PX() { return 1.0 / max( resolution.y, 1.0 ); }
 vec2 toP( vec2 uv ) { return vec2( uv.x * ASPECT(), uv.y ); }
 vec2 toUV( vec2 P ) { return vec2( P.x / ASPECT(), P.y ); }
 
-// Counter-clockwise rotation by a radians.
-mat2 rot2( float a )
-{
-	float c = cos( a );
-	float s = sin( a );
-	return mat2( c, s, -s, c );
-}
-
 // ---- hashes, all in [0, 1)
 float hash11( float p )
 {
@@ -88,13 +85,10 @@ float hash11( float p )
 	return fract( p );
 }
 
-float hash21( vec2 p )
-{
-	vec3 p3 = fract( p.xyx * 0.1031 );
-	p3 += dot( p3, p3.yzx + 33.33 );
-	return fract( ( p3.x + p3.y ) * p3.z );
-}
+)";
 
+// After the shared noise of kFieldNoise.
+constexpr char kLibraryMiddle[] = R"(
 vec2 hash22( vec2 p )
 {
 	vec3 p3 = fract( p.xyx * vec3( 0.1031, 0.1030, 0.0973 ) );
@@ -110,19 +104,6 @@ vec3 hash32( vec2 p )
 }
 
 // ---- noise
-// Value noise on the integer lattice, in [0, 1).
-float vnoise( vec2 p )
-{
-	vec2 i = floor( p );
-	vec2 f = fract( p );
-	vec2 u = f * f * ( 3.0 - 2.0 * f );
-	float a = hash21( i );
-	float b = hash21( i + vec2( 1.0, 0.0 ) );
-	float c = hash21( i + vec2( 0.0, 1.0 ) );
-	float d = hash21( i + vec2( 1.0, 1.0 ) );
-	return mix( mix( a, b, u.x ), mix( c, d, u.x ), u.y );
-}
-
 // 3D simplex noise, mod-289 permutation, kernel radius 0.6, scale 42.
 vec3 _m289( vec3 x ) { return x - floor( x * ( 1.0 / 289.0 ) ) * 289.0; }
 vec4 _m289( vec4 x ) { return x - floor( x * ( 1.0 / 289.0 ) ) * 289.0; }
@@ -179,20 +160,6 @@ float snoise( vec3 v )
 	vec4 m = max( 0.6 - vec4( dot( x0, x0 ), dot( x1, x1 ), dot( x2, x2 ), dot( x3, x3 ) ), 0.0 );
 	m = m * m;
 	return 42.0 * dot( m * m, vec4( dot( g0, x0 ), dot( g1, x1 ), dot( g2, x2 ), dot( g3, x3 ) ) );
-}
-
-// Five octaves of value noise; 0.96875 is the amplitude sum, so the result stays in [0, 1).
-float fbm2( vec2 p )
-{
-	float s = 0.0;
-	float a = 0.5;
-	for( int k = 0; k < 5; k++ )
-	{
-		s += a * vnoise( p );
-		p = rot2( 0.5 ) * p * 2.03 + 11.7;
-		a *= 0.5;
-	}
-	return s / 0.96875;
 }
 
 // Four octaves of simplex noise mapped to about 0..1.
@@ -343,40 +310,70 @@ vec2 inertiaP( vec2 p )
 	return vec2( d.x * ASPECT(), d.y ) * Inertia;
 }
 
+)";
+
+// Studio 3D and what follows it, after the shared light of kStudioLight.
+constexpr char kLibraryTail[] = R"(
 // ---- Studio 3D
+// The wide blur 1.5 field texels along +x, -x, +y and -y of p.
+vec4 _wideSides( vec2 p )
+{
+	vec2 e = fieldTexel * 1.5;
+	return vec4( field( p + vec2( e.x, 0.0 ) ).b, field( p - vec2( e.x, 0.0 ) ).b, field( p + vec2( 0.0, e.y ) ).b,
+	             field( p - vec2( 0.0, e.y ) ).b );
+}
+
+// Studio 3D on the field grid, written by the physics pass in frames the look
+// is on, for the wrapper's make3DPM and its relief (the library's own
+// functions never read it): (fxStudioLight's rgb, its rimLight), and (the
+// slope fxStudioNormal normalises, -( 7.5 gB + 2.2 gL ) * relief, and
+// fxStudioShadows).
+uniform sampler2D studioLight;
+uniform sampler2D studioSlope;
+
 // Glossy tube along a level line of the wide blur; premultiplied.
 vec4 rimTube3( vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset, float lumpy )
 {
-	if( width <= 0.001 ) return vec4( 0.0 );
-	float hw = 0.05 + 0.14 * width;   // half-width in b units
-	float cb = 0.5 + 0.2 * inset;     // centre level
-	float level = 1.0 - abs( field( uv ).b - cb ) / hw;
-	// The lumps move the profile by less than 0.6 * lumpy, so a pixel that far
-	// from the centre line stays clear: most pixels skip the noise.
-	if( level + 0.6 * abs( lumpy ) < 0.0 ) return vec4( 0.0 );
-	vec2 pp = uv * vec2( resolution.x / resolution.y, 1.0 );
-	float nz = ( fbm2( 7.0 * pp + vec2( 0.0, 0.1 * time ) ) - 0.5 ) * lumpy * 1.2;
-
-	float w = level + nz;
-	if( w <= 0.0 ) return vec4( 0.0 );
-
-	vec2 e = fieldTexel * 1.5;
-	float wx = abs( field( uv + vec2( e.x, 0.0 ) ).b - cb ) - abs( field( uv - vec2( e.x, 0.0 ) ).b - cb );
-	float wy = abs( field( uv + vec2( 0.0, e.y ) ).b - cb ) - abs( field( uv - vec2( 0.0, e.y ) ).b - cb );
-	float prof = sqrt( clamp( w, 0.0, 1.0 ) );
-	// tilts away from the centre line, steeper towards the tube's sides
-	vec3 N = normalize( vec3( vec2( wx, wy ) / hw * 5.0 / max( prof, 0.2 ) + 0.6 * vec2( nz, nz ), 1.0 ) );
-
-	vec3 Ld = normalize( vec3( -0.4, 0.6, 0.7 ) );
-	float df = max( dot( N, Ld ), 0.0 );
-	float sp = pow( max( dot( reflect( -Ld, N ), vec3( 0.0, 0.0, 1.0 ) ), 0.0 ), 20.0 + 60.0 * gloss );
-	float fr = pow( 1.0 - N.z, 2.0 );
-	vec3 col = mix( c0, c1, df ) * ( 0.45 + 0.7 * df ) + hi * sp * ( 0.4 + gloss ) + c1 * fr * 0.35;
+	vec4 shape = fxTubeShape( uv * vec2( resolution.x / resolution.y, 1.0 ), field( uv ).b, _wideSides( uv ), width,
+	                          gloss, inset, lumpy, time );
+	float df = shape.x;
+	vec3 col = mix( c0, c1, df ) * ( 0.45 + 0.7 * df ) + hi * shape.y * ( 0.4 + gloss ) + c1 * shape.z * 0.35;
 
 	// The light reaches 1.15 x the tint plus a white highlight: past 1 on a
 	// light figure, and so past the coverage once premultiplied.
-	float al = smoothstep( 0.0, 0.15, w );
-	return vec4( min( col, vec3( 1.0 ) ) * al, al );
+	return vec4( min( col, vec3( 1.0 ) ) * shape.w, shape.w );
+}
+
+// make3DPM at uv with its light (fxStudioLight, its rimLight), its tube
+// (fxTubeTerms) and its fxStudioShadows there.
+vec4 _make3DLit( vec4 fx, vec2 uv, vec4 light, float rimLight, vec3 tube, float shadows, float relief, float shadow )
+{
+	vec3 c = fx.a > 1e-4 ? fx.rgb / fx.a : vec3( 0.0 );
+	float cm = max( c.r, max( c.g, c.b ) );
+	vec3 hueC = cm > 1e-3 ? c / cm : vec3( 1.0 );
+	vec3 lit = c * light.rgb + vec3( 1.0, 0.97, 0.92 ) * light.a + mix( vec3( 0.65, 0.8, 1.0 ), hueC, 0.65 ) * rimLight;
+	lit = 1.0 - exp( -1.7 * lit );                                   // filmic, never clips
+	// 18% away from grey; a saturated colour would leave 0..1 (pure yellow's blue
+	// goes negative), so the push stays inside it
+	lit = clamp( mix( vec3( dot( lit, vec3( 0.299, 0.587, 0.114 ) ) ), lit, 1.18 ), 0.0, 1.0 );
+	vec4 r = vec4( mix( c, lit, clamp( 1.1 * relief, 0.0, 1.0 ) ) * fx.a, fx.a );
+
+	// outline tube tinted by the effect, or by the picture just inside the outline
+	vec4 res = r;
+	if( tube.z > 0.0 )
+	{
+		vec4 sides = _wideSides( uv );
+		// fieldGrad( uv, 2 ), from the same taps
+		vec2 g = vec2( sides.x - sides.y, sides.z - sides.w ) / ( 2.0 * ( fieldTexel * 1.5 ) );
+		vec2 inw = length( g ) > 1e-3 ? normalize( g ) * 0.015 : vec2( 0.0 );
+		vec4 s4 = srcPM( uv + inw );
+		vec3 tint = fx.a > 0.25 ? c : ( s4.a > 1e-3 ? s4.rgb / s4.a : vec3( 0.6 ) );
+		res = over( vec4( min( tint * tube.x + tube.y, vec3( 1.0 ) ) * tube.z, tube.z ), r );
+	}
+
+	// light from the upper left: drop shadow and contact shadow to the lower right
+	float shadowA = clamp( shadows * shadow, 0.0, 0.9 ) * ( 1.0 - res.a );
+	return over( res, vec4( 0.0, 0.0, 0.0, shadowA ) );
 }
 
 // Studio look: three-light shading with clear coat and filmic tone map, an
@@ -386,50 +383,32 @@ vec4 make3DPM( vec4 fx, vec2 uv, float relief, float edge, float shadow )
 	vec4 F;
 	vec2 gB, gL, gM;
 	_fieldSlopes( uv, F, gB, gL, gM );
-	vec3 N = normalize( vec3( -( 7.5 * gB + 2.2 * gL ) * relief, 1.0 ) );
+	float rimLight;
+	vec4 light = fxStudioLight( fxStudioNormal( gB, gL, relief ), bodyVel( uv ), F.b, rimLight );
+	vec4 shape = fxTubeShape( uv * vec2( resolution.x / resolution.y, 1.0 ), F.b, _wideSides( uv ), edge, 0.9, 0.35,
+	                          0.55, time );
+	float shadows = fxStudioShadows( field( uv + fxDropShadowAt ).b, field( uv + fxContactShadowAt ).b );
+	return _make3DLit( fx, uv, light, rimLight, fxTubeTerms( shape ), shadows, relief, shadow );
+}
 
-	vec3 c = fx.a > 1e-4 ? fx.rgb / fx.a : vec3( 0.0 );
-	float cm = max( c.r, max( c.g, c.b ) );
-	vec3 hueC = cm > 1e-3 ? c / cm : vec3( 1.0 );
-
-	// the key light swings with the body, so reflections slide as it moves
-	vec2 bv = bodyVel( uv ) * 1.6;
-	vec3 V = vec3( 0.0, 0.0, 1.0 );
-	vec3 Lk = normalize( vec3( -0.45 - 0.5 * bv.x, 0.62 - 0.5 * bv.y, 0.62 ) );
-	vec3 Lr = normalize( vec3( 0.75, 0.25, -0.35 ) );
-	vec3 Lf = normalize( vec3( 0.5, -0.3, 0.8 ) );
-
-	float dk = max( dot( N, Lk ), 0.0 );
-	float df = max( dot( N, Lf ), 0.0 );
-	float wrapR = clamp( ( dot( N, Lr ) + 0.55 ) / 1.55, 0.0, 1.0 );
-	float fres = pow( 1.0 - max( N.z, 0.0 ), 2.5 );
-	vec3 Hk = normalize( Lk + V );
-	float coat = pow( max( dot( N, Hk ), 0.0 ), 110.0 );
-	float broad = pow( max( dot( N, Hk ), 0.0 ), 14.0 );
-	float ao = mix( 0.55, 1.0, smoothstep( 0.45, 0.92, F.b ) );
-
-	vec3 lit = c * ( vec3( 1.0, 0.96, 0.9 ) * dk + vec3( 0.75, 0.85, 1.0 ) * df * 0.28 + 0.4 ) * ao
-		+ vec3( 1.0, 0.97, 0.92 ) * ( 0.95 * coat + 0.18 * broad )
-		+ mix( vec3( 0.65, 0.8, 1.0 ), hueC, 0.65 ) * fres * wrapR * 0.9;
-	lit = 1.0 - exp( -1.7 * lit );                                   // filmic, never clips
-	// 18% away from grey; a saturated colour would leave 0..1 (pure yellow's blue
-	// goes negative), so the push stays inside it
-	lit = clamp( mix( vec3( dot( lit, vec3( 0.299, 0.587, 0.114 ) ) ), lit, 1.18 ), 0.0, 1.0 );
-	vec4 r = vec4( mix( c, lit, clamp( 1.1 * relief, 0.0, 1.0 ) ) * fx.a, fx.a );
-
-	// outline tube tinted by the effect, or by the picture just inside the outline
-	vec2 g = fieldGrad( uv, 2 );
-	vec2 inw = length( g ) > 1e-3 ? normalize( g ) * 0.015 : vec2( 0.0 );
-	vec4 s4 = srcPM( uv + inw );
-	vec3 tint = fx.a > 0.25 ? c : ( s4.a > 1e-3 ? s4.rgb / s4.a : vec3( 0.6 ) );
-	vec4 rim = rimTube3( uv, edge, 0.3 * tint, 1.15 * tint + 0.05, vec3( 1.0 ), 0.9, 0.35, 0.55 );
-	vec4 res = over( rim, r );
-
-	// light from the upper left: drop shadow and contact shadow to the lower right
-	float sd = smoothstep( 0.05, 0.55, field( uv + vec2( -0.02, 0.032 ) ).b ) * 0.55;
-	float sc = smoothstep( 0.3, 0.6, field( uv + vec2( -0.004, 0.006 ) ).b ) * 0.35;
-	float shadowA = clamp( ( sd + sc ) * shadow, 0.0, 0.9 ) * ( 1.0 - res.a );
-	return over( res, vec4( 0.0, 0.0, 0.0, shadowA ) );
+// make3DPM with its light read from the studio grid, made there for the
+// wrapper's relief. The diffuse and rim light are smooth at the field's scale:
+// worked out once per texel, interpolated. The clear coat's highlight is too
+// narrow for that, but its normal comes from slopes, which interpolate between
+// texels as the pixels' own taps would: the pixel normalises and lights them.
+// The shadows follow the wide blur far off: smooth, from the grid too. The
+// tube's normal magnifies the wide blur's slope, which ripples from texel to
+// texel (its taps lie 3 texels apart), so each pixel makes its own tube.
+vec4 fxMake3DGrid( vec4 fx, vec2 uv, float relief, float edge, float shadow )
+{
+	vec2 p = clamp( uv, 0.0, 1.0 );
+	vec4 light = texture( studioLight, p );
+	vec4 slope = texture( studioSlope, p );
+	vec3 N = normalize( vec3( slope.xy, 1.0 ) );
+	vec4 shape = fxTubeShape( uv * vec2( resolution.x / resolution.y, 1.0 ), field( uv ).b, _wideSides( uv ), edge, 0.9,
+	                          0.35, 0.55, time );
+	return _make3DLit( fx, uv, vec4( light.rgb, fxStudioHighlight( N, bodyVel( uv ) ) ), light.a, fxTubeTerms( shape ),
+	                   slope.z, relief, shadow );
 }
 
 // ---- head-up overlay
@@ -548,5 +527,11 @@ vec4 brandScreen( vec4 c, vec2 uv )
 	return l + c * ( 1.0 - l.a );
 }
 )";
+
+constexpr auto kLibraryText = JoinSource(kLibraryHead, kFieldNoise, kLibraryMiddle, kStudioLight, kLibraryTail);
+
+}  // namespace
+
+const char* const kCommonLibrary = kLibraryText.data();
 
 }  // namespace fx

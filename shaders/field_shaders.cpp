@@ -1,6 +1,7 @@
 #include "shaders/field_shaders.h"
 
 #include "shaders/source_join.h"
+#include "shaders/studio_light.h"
 
 namespace fx {
 
@@ -80,11 +81,36 @@ float largeBlur( vec4 pick )
 }
 )";
 
-constexpr char kBlurHead[] = R"(#version 410 core
-uniform sampler2D src;
+// With WITH_MOTION the horizontal blurs' draw also steps the motion field,
+// which reads the same extraction texel: one draw on the grid, not two.
+constexpr char kBlurHead[] = R"(
+uniform sampler2D src;  // the extraction
 uniform vec2 dir;
 in vec2 uv;
-out vec4 fragColor;
+layout( location = 0 ) out vec4 fragColor;
+#ifdef WITH_MOTION
+uniform sampler2D prevTex;  // the previous motion field
+uniform vec2 fieldTexel;
+uniform float sens;
+uniform float decay;  // history fade for this frame
+uniform float warm;
+layout( location = 1 ) out vec4 motionOut;  // (history, raw motion, luma, 1)
+
+// Lc: the input's premultiplied luma over this texel, as the extraction holds it.
+vec4 motionStep( float Lc )
+{
+	vec4 p = texture( prevTex, uv );
+	float thr = mix( 0.14, 0.012, sens );
+	float raw = smoothstep( thr, thr * 2.5 + 0.02, abs( Lc - p.b ) ) * warm;
+	float nb = 0.25 * ( texture( prevTex, uv + vec2( fieldTexel.x, 0.0 ) ).r +
+	                    texture( prevTex, uv - vec2( fieldTexel.x, 0.0 ) ).r +
+	                    texture( prevTex, uv + vec2( 0.0, fieldTexel.y ) ).r +
+	                    texture( prevTex, uv - vec2( 0.0, fieldTexel.y ) ).r );
+	// trails blur out a little and fade, and never stick
+	float hist = max( raw, mix( p.r, nb, 0.5 ) * decay );
+	return vec4( hist, raw, Lc, 1.0 );
+}
+#endif
 )";
 constexpr char kBlurMain[] = R"(
 void main()
@@ -92,6 +118,9 @@ void main()
 	vec4 c = texture( src, uv );
 	const vec4 red = vec4( 1.0, 0.0, 0.0, 0.0 );
 	fragColor = vec4( c.r, smallBlur( c.r, red ), largeBlur( red ), c.a );
+#ifdef WITH_MOTION
+	motionOut = motionStep( c.g );
+#endif
 }
 )";
 
@@ -122,12 +151,15 @@ void main()
 }
 )";
 
-constexpr auto kBlurText = JoinSource(kBlurHead, kMaskBlurKernels, kBlurMain);
+constexpr auto kBlurText = JoinSource("#version 410 core\n", kBlurHead, kMaskBlurKernels, kBlurMain);
+constexpr auto kBlurMotionText =
+    JoinSource("#version 410 core\n#define WITH_MOTION 1\n", kBlurHead, kMaskBlurKernels, kBlurMain);
 constexpr auto kBlurSmoothText = JoinSource(kBlurSmoothHead, kMaskBlurKernels, kBlurSmoothMain);
 
 }  // namespace
 
 const char* const kBlurFS = kBlurText.data();
+const char* const kBlurMotionFS = kBlurMotionText.data();
 const char* const kBlurSmoothFS = kBlurSmoothText.data();
 
 namespace {
@@ -176,32 +208,6 @@ constexpr auto kStabChangeText = JoinSource("#version 410 core\n#define WITH_CHA
 
 const char* const kStabFS = kStabText.data();
 const char* const kStabChangeFS = kStabChangeText.data();
-
-const char* const kMotionFS = R"(#version 410 core
-uniform sampler2D maskTex;  // this frame's mask extraction: g is the input's premultiplied luma over the texel
-uniform sampler2D prevTex;
-uniform vec2 fieldTexel;
-uniform float sens;
-uniform float decay;  // history fade for this frame
-uniform float warm;
-in vec2 uv;
-out vec4 fragColor;
-
-void main()
-{
-	float Lc = texture( maskTex, uv ).g;
-	vec4 p = texture( prevTex, uv );
-	float thr = mix( 0.14, 0.012, sens );
-	float raw = smoothstep( thr, thr * 2.5 + 0.02, abs( Lc - p.b ) ) * warm;
-	float nb = 0.25 * ( texture( prevTex, uv + vec2( fieldTexel.x, 0.0 ) ).r +
-	                    texture( prevTex, uv - vec2( fieldTexel.x, 0.0 ) ).r +
-	                    texture( prevTex, uv + vec2( 0.0, fieldTexel.y ) ).r +
-	                    texture( prevTex, uv - vec2( 0.0, fieldTexel.y ) ).r );
-	// trails blur out a little and fade, and never stick
-	float hist = max( raw, mix( p.r, nb, 0.5 ) * decay );
-	fragColor = vec4( hist, raw, Lc, 1.0 );
-}
-)";
 
 const char* const kRevealChangeFS = R"(#version 410 core
 uniform sampler2D curTex;   // stabilised input of this frame
@@ -282,7 +288,11 @@ void main()
 }
 )";
 
-const char* const kPhysicsFS = R"(#version 410 core
+namespace {
+
+// The physics step; with WITH_STUDIO the same draw also writes what Studio 3D
+// reads of the mask field around each pixel.
+constexpr char kPhysicsBody[] = R"(
 uniform sampler2D fieldTex;  // mask field: g soft mask, a luma
 uniform sampler2D physTex;   // previous (velocity, displacement)
 uniform sampler2D physVTex;  // previous (spring velocity, soft mask, luma)
@@ -296,6 +306,32 @@ uniform float inertia;
 in vec2 uv;
 layout( location = 0 ) out vec4 springOut;   // (spring velocity, soft mask, luma)
 layout( location = 1 ) out vec4 physicsOut;  // (velocity, displacement)
+#ifdef WITH_STUDIO
+uniform float relief;  // the wrapper's
+layout( location = 2 ) out vec4 lightOut;  // (fxStudioLight's rgb, its rimLight)
+layout( location = 3 ) out vec4 slopeOut;  // (the slope fxStudioNormal normalises, the shadows, 1)
+
+vec4 fieldAt( vec2 p ) { return texture( fieldTex, clamp( p, 0.0, 1.0 ) ); }
+
+// make3DPM's light, once per texel, from the same taps a pixel would take;
+// the body's velocity is this step's.
+void studioGrid( vec2 uv, vec4 F, vec2 vel )
+{
+	vec2 e2 = fieldTexel * 2.0;
+	vec4 Fx1 = fieldAt( uv + vec2( e2.x, 0.0 ) );
+	vec4 Fx0 = fieldAt( uv - vec2( e2.x, 0.0 ) );
+	vec4 Fy1 = fieldAt( uv + vec2( 0.0, e2.y ) );
+	vec4 Fy0 = fieldAt( uv - vec2( 0.0, e2.y ) );
+	const vec2 hw = vec2( 0.65, 0.35 );
+	vec2 gB = vec2( dot( Fx1.bg, hw ) - dot( Fx0.bg, hw ), dot( Fy1.bg, hw ) - dot( Fy0.bg, hw ) );
+	vec2 gL = vec2( Fx1.a - Fx0.a, Fy1.a - Fy0.a ) * step( 0.2, F.r );
+	vec2 slope = -( 7.5 * gB + 2.2 * gL ) * relief;
+	float rimLight;
+	lightOut = vec4( fxStudioLight( normalize( vec3( slope, 1.0 ) ), vel, F.b, rimLight ).rgb, rimLight );
+	slopeOut = vec4( slope, fxStudioShadows( fieldAt( uv + fxDropShadowAt ).b, fieldAt( uv + fxContactShadowAt ).b ),
+	                 1.0 );
+}
+#endif
 
 void main()
 {
@@ -370,8 +406,20 @@ void main()
 	// one step, both sides: the spring velocity and the displacement belong together
 	springOut = vec4( sv * warm, F.g, F.a );
 	physicsOut = vec4( vel, D * warm );
+#ifdef WITH_STUDIO
+	studioGrid( uv, F, vel );
+#endif
 }
 )";
+
+constexpr auto kPhysicsText = JoinSource("#version 410 core\n", kPhysicsBody);
+constexpr auto kPhysicsStudioText =
+    JoinSource("#version 410 core\n#define WITH_STUDIO 1\n", kFieldNoise, kStudioLight, kPhysicsBody);
+
+}  // namespace
+
+const char* const kPhysicsFS = kPhysicsText.data();
+const char* const kPhysicsStudioFS = kPhysicsStudioText.data();
 
 const char* const kInertiaFS = R"(#version 410 core
 uniform sampler2D physTex;

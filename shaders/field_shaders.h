@@ -38,12 +38,14 @@ struct StabUnits {
 // kRevealChangeFS, 1 where the stabilised texel changed by `thr` or more.
 // Same units as StabUnits.
 extern const char* const kStabChangeFS;
-// Motion field: (history, raw motion, luma, 1) on the field grid, from the
-// premultiplied luma the mask extraction found this frame.
-extern const char* const kMotionFS;
-struct MotionUnits {
-    enum : int { kExtraction = 0, kPrevious = 1 };
-    static constexpr SamplerUnit kList[] = {{"maskTex", kExtraction}, {"prevTex", kPrevious}};
+// The horizontal blurs as kBlurFS on attachment 0, and on attachment 1 the
+// motion field's step: (history, raw motion, luma, 1) on the field grid, from
+// the premultiplied luma the mask extraction found this frame (g of `src`)
+// and the previous motion field.
+extern const char* const kBlurMotionFS;
+struct BlurMotionUnits {
+    enum : int { kSource = 0, kPrevious = 1 };
+    static constexpr SamplerUnit kList[] = {{"src", kSource}, {"prevTex", kPrevious}};
 };
 // Which texels changed between two stabilised frames, once per texel, for an
 // R8 target at the stabiliser size: 1 changed, 0 not.
@@ -76,6 +78,13 @@ struct PhysicsUnits {
     static constexpr SamplerUnit kList[] = {
         {"fieldTex", kField}, {"physTex", kPhysics}, {"physVTex", kSpring}, {"tapTex", kTaps}};
 };
+// The physics step for an effect whose Studio 3D is on: the same two outputs,
+// and on attachments 2 and 3 (field grid) the wrapper's Studio 3D per texel
+// (shaders/studio_light.h): 2 (fxStudioLight's rgb, its rimLight) in
+// GL_RGBA16F, 3 (the slope fxStudioNormal normalises, make3DPM's shadows
+// before their amount, 1) in GL_RGBA32F (the clear coat magnifies any
+// rounding of the slope). Same units as PhysicsUnits.
+extern const char* const kPhysicsStudioFS;
 // Low-pass of the spring displacement, once per frame on a quarter of the
 // field grid, and the shift the wrapper applies from it (clamped, faded in,
 // scaled by Inertia), in picture heights.

@@ -22,7 +22,7 @@ void main()
 
 #if FX_MAKE_3D
 	if( Studio_3D > 0.001 )
-		fragColor = make3DPM( fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7 );
+		fragColor = fxMake3DGrid( fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7 );
 #endif
 
 #if FX_MOTION_REVEAL

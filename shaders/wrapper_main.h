@@ -14,10 +14,12 @@ struct MainUnits {
     enum : int {
         kInput = 0,
         kMaskField = 1,
+        kStudioLight = 2,
         kMotionField = 3,
         kPre = 4,
         kPhysField = 5,
         kRevealField = 6,
+        kStudioSlope = 7,
         kState = 8,
         kEcho0 = 9,  // 9..12, newest first
         kBrandText = 13,  // the brand kit's: bound by an effect with the brand flag
@@ -29,7 +31,8 @@ struct MainUnits {
         {"preTex", kPre},         {"physField", kPhysField},     {"revealField", kRevealField},
         {"stateTex", kState},     {"echoTex0", kEcho0},          {"echoTex1", kEcho0 + 1},
         {"echoTex2", kEcho0 + 2}, {"echoTex3", kEcho0 + 3},      {"inertiaField", kInertiaField},
-        {"brandTex", kBrandText}, {"brandLogo", kBrandLogo}};
+        {"brandTex", kBrandText}, {"brandLogo", kBrandLogo},   {"studioLight", kStudioLight},
+        {"studioSlope", kStudioSlope}};
 };
 
 }  // namespace fx

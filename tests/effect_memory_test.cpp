@@ -346,16 +346,18 @@ TEST_F(EffectMemory, ATargetThatCannotBeMadeSkipsItsPassForOneFrame) {
 }
 
 // The shipped effect asks for no memory: beyond the host's framebuffer it
-// makes only the field grid's fifteen (mask 4, motion 2, physics 4, inertia 2:
-// the shift and its slope limited along rows, signal taps 1, and one over both
-// physics pairs for each side).
+// makes only the field grid's twenty-one (mask 4, motion 2, physics 4,
+// inertia 2: the shift and its slope limited along rows, signal taps 1,
+// Studio 3D's light and slope 2, and for each side one over the mask's
+// horizontal blurs and the motion field, one over both physics pairs and one
+// over both with the studio's two).
 TEST(LedFrameMemory, MakesNoMemoryTarget) {
     std::string error;
     auto probe = testsupport::ProbeSession::Open(ZYLI_PLUGIN_PATH, 320, 180, &error);
     ASSERT_TRUE(probe) << error;
     const auto before = testsupport::GLObjects::Snapshot();
     for (int f = 0; f < 3; ++f) ASSERT_TRUE(probe->Frame(testsupport::SolidImage(320, 180, 0.5f, 0.2f, 0.1f, 1.0f)));
-    EXPECT_EQ(testsupport::GLObjects::Snapshot().framebuffers.size(), before.framebuffers.size() + 15)
+    EXPECT_EQ(testsupport::GLObjects::Snapshot().framebuffers.size(), before.framebuffers.size() + 21)
         << testsupport::GLObjects::Snapshot().Beyond(before);
     probe->session().Close();
     EXPECT_TRUE(probe->TakeProblems().empty());

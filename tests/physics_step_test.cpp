@@ -225,7 +225,8 @@ TEST(PhysicsStep, OneDrawMatchesTheTwoDrawFormOnTheSameInputsEveryFrame) {
             ASSERT_TRUE(session->SetInputPicture(Figure(FigureX(n))));
             ASSERT_TRUE(session->RenderFrame(double(n) / c.rate));
             if (grid.empty()) grid = GridTextures();
-            ASSERT_EQ(grid.size(), 10u) << "the field grid targets as the plug-in makes them";
+            // the studio light (16-bit; its slope is 32-bit) comes last
+            ASSERT_EQ(grid.size(), 11u) << "the field grid targets as the plug-in makes them";
 
             // After n frames every pair's latest side is n % 2, the one it read n + 1.
             const int latest = n % 2, previous = latest ^ 1;

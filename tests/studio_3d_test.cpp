@@ -203,6 +203,99 @@ TEST_F(Studio3DTest, TransparentPictureStaysTransparent) {
     EXPECT_EQ(covered, 0u) << "no tube, no shadow, no light over nothing";
 }
 
+// The wrapper's look reads its light from the field grid, where the physics
+// pass works it out once per texel; the library's make3DPM works it out per
+// pixel. At two pixels a field texel, on a disc that drifts right (so the key
+// light swings with it), the two agree within 1/255 inside the figure
+// wherever the grid can carry the light. It cannot at the mask's edge, where
+// the step that lets the picture's relief in is taken per texel (one texel
+// wide there, a pixel wide per pixel), nor in the outer half texel of the
+// picture, where a clamped tap stops following; where the picture's own
+// relief turns the normal from texel to texel, the diffuse light between
+// texels is interpolated and differs by a few levels. Outside the figure the
+// drop shadow, from the grid too, differs by a few levels at its soft edge.
+TEST(Studio3DGrid, MatchesThePerPixelFormAwayFromTheMaskEdge) {
+    constexpr int kWidth = 960, kHeight = 540, kFrames = 6;
+    const struct {
+        const char* name;
+        float stripes;     // luma relief inside the disc
+        double worst;      // largest difference inside the figure, away from its edge
+        double within;     // share of those pixels within 1/255
+    } cases[] = {{"smooth dome", 0.0f, 1.0 / 255.0, 1.0}, {"striped picture", 0.35f, 6.0 / 255.0, 0.999}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A disc of radius 0.3 picture heights drifting right.
+        auto figure = [&](int frame) {
+            host::Image picture(kWidth, kHeight);
+            const double cx = 420.0 + 3.0 * frame, cy = 270.0, r = 162.0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                    if (dx * dx + dy * dy > r * r) continue;
+                    const float v = 0.5f + c.stripes * float(std::sin((x - 3.0 * frame) / 9.0 + y / 23.0));
+                    testsupport::PutPixel(picture, x, y, 0.9f * v, 0.6f * v, 0.3f + 0.4f * v, 1.0f);
+                }
+            return picture;
+        };
+        auto render = [&](Probe what, float studio) {
+            std::string error;
+            auto probe = ProbeSession::Open(ZYLI_PROBE_PLUGIN_PATH, kWidth, kHeight, &error);
+            EXPECT_TRUE(probe) << error;
+            testsupport::Pixels out;
+            if (!probe) return out;
+            probe->SetProbe(what);
+            probe->Set("Scope", 1.0f);  // Person, alpha
+            probe->Set("Edge_Smooth", 0.0f);
+            probe->Set("Studio_3D", studio);
+            for (int frame = 0; frame < kFrames; ++frame) EXPECT_TRUE(probe->Frame(figure(frame)));
+            out = probe->Read();
+            probe->session().Close();
+            EXPECT_TRUE(probe->TakeProblems().empty());
+            return out;
+        };
+        const testsupport::Pixels grid = render(Probe::kPicture, 1.0f);
+        const testsupport::Pixels reference = render(Probe::kStudioReference, 0.0f);
+        const testsupport::Pixels field = render(Probe::kField, 0.0f);
+        ASSERT_EQ(grid.rgba.size(), reference.rgba.size());
+        ASSERT_EQ(field.rgba.size(), reference.rgba.size());
+
+        // The mask's edge: within 1.5 texels of a pixel on the other side of 0.2.
+        auto atEdge = [&](int x, int y) {
+            const bool inside = field.At(x, y)[0] >= 0.2f;
+            for (int j = -3; j <= 3; ++j)
+                for (int i = -3; i <= 3; ++i) {
+                    const int u = std::clamp(x + i, 0, kWidth - 1), v = std::clamp(y + j, 0, kHeight - 1);
+                    if ((field.At(u, v)[0] >= 0.2f) != inside) return true;
+                }
+            return false;
+        };
+        double worst = 0.0, worstOutside = 0.0, worstAtEdge = 0.0;
+        int compared = 0, within = 0;
+        for (int y = 1; y < kHeight - 1; ++y)
+            for (int x = 1; x < kWidth - 1; ++x) {
+                const testsupport::Rgba a = grid.At(x, y), b = reference.At(x, y);
+                double d = 0.0;
+                for (int k = 0; k < 4; ++k) d = std::max(d, double(std::fabs(a[k] - b[k])));
+                if (atEdge(x, y)) {
+                    worstAtEdge = std::max(worstAtEdge, d);
+                    continue;
+                }
+                if (field.At(x, y)[0] < 0.2f) {
+                    worstOutside = std::max(worstOutside, d);
+                    continue;
+                }
+                worst = std::max(worst, d);
+                ++compared;
+                within += d <= 1.0 / 255.0;
+            }
+        EXPECT_LE(worst, c.worst) << "inside, away from the mask's edge";
+        EXPECT_GE(within, c.within * compared);
+        EXPECT_GT(compared, 50000) << "the figure's inside is compared";
+        EXPECT_LE(worstOutside, 4.0 / 255.0) << "the shadow";
+        EXPECT_LE(worstAtEdge, 0.25) << "at the mask's edge the light differs by a texel's step, no more";
+    }
+}
+
 // ---------------------------------------------------------------- Volume_3D
 
 using testsupport::Grid;

@@ -24,6 +24,7 @@ enum class Probe {
     kPicture,     // srcPM(uv): the input as the effect's own output
     kClock,       // (time, deltaTime, frame, 1): the effect's frame clock
     kBeat,        // (bpm / 255, bar phase, bars elapsed / 4, 1): the host's beat info
+    kStudioReference,  // make3DPM of srcPM(uv) per pixel with Studio_3D 1's amounts
 };
 
 // What ZyliProbeInertia writes.
