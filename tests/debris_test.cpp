@@ -838,11 +838,14 @@ TEST_F(DebrisTest, TwoInstancesShareTheSourceTargetAndKeepTheirOwnPieces) {
 // opaque red and right half transparent, drawn one frame later.
 class DebrisRenderTest : public DebrisTest {
 protected:
-    void Place(int material, const std::vector<Piece>& placed) {
+    // Pieces 0 .. placed.size() - 1 replaced, drawn for one frame into out_;
+    // with `atlas`, every piece wears that picture atlas (RGBA8, 384 x 256).
+    void Place(int material, const std::vector<Piece>& placed, const std::vector<uint8_t>* atlas = nullptr) {
         OpenProbe();
         ASSERT_TRUE(probe_);
         SetMaterial(material);
         ASSERT_TRUE(probe_->Frame(HalfRed()));
+        if (atlas) ASSERT_EQ(DebrisState::PaintAtlases(*atlas), 2) << "both sides of one atlas";
         const DebrisState state = DebrisState::Find();
         ASSERT_TRUE(state.Exists());
         std::vector<Piece> pieces = state.Read(1);
@@ -933,22 +936,13 @@ TEST_F(DebrisRenderTest, PiecesWearTheirOwnAtlasTileAndShardsHaveThreeToFiveSide
     } cases[] = {{13, 0.1f, 3}, {36, 1.5f, 4}, {95, 2.5f, 5}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "piece " << k.index << ", " << k.sides << " sides");
-        OpenProbe();
-        ASSERT_TRUE(probe_);
-        SetMaterial(kSolid);
-        ASSERT_TRUE(probe_->Frame(HalfRed()));
-        ASSERT_EQ(DebrisState::PaintAtlases(atlas), 2) << "both sides of one atlas";
-        const DebrisState state = DebrisState::Find();
-        ASSERT_TRUE(state.Exists());
-        std::vector<Piece> pieces = state.Read(1);
-        Piece shard = At(0.75f, 0.5f, 0.0f);
-        shard.s[2][0] = 0.3f;
-        shard.s[2][1] = k.phase;
-        pieces[k.index] = shard;
-        state.Write(1, pieces);
-        ASSERT_TRUE(probe_->Frame(HalfRed()));
-        const Pixels out = probe_->Read();
+        std::vector<Piece> placed(k.index + 1);
+        placed[k.index] = At(0.75f, 0.5f, 0.0f);
+        placed[k.index].s[2][0] = 0.3f;
+        placed[k.index].s[2][1] = k.phase;
+        Place(kSolid, placed, &atlas);
         CloseProbe();
+        const Pixels& out = out_;
 
         // Over the transparent half only the piece shows.
         const float cx = 0.75f * kW, cy = 0.5f * kH;
@@ -1014,25 +1008,14 @@ TEST_F(DebrisRenderTest, LightAndSparksAddOnlyGlow) {
 // A Sand Dust grain is a soft disc: solid to 0.7 of its size, fading out by
 // 1.0, so it covers 0.727 of the circle of its size.
 TEST_F(DebrisRenderTest, SandGrainIsASoftDiscOfItsSize) {
-    std::vector<uint8_t> atlas(size_t(DebrisState::kAtlasWidth) * DebrisState::kAtlasHeight * 4, 255);
-    OpenProbe();
-    ASSERT_TRUE(probe_);
-    SetMaterial(kSandDust);
-    ASSERT_TRUE(probe_->Frame(HalfRed()));
-    ASSERT_EQ(DebrisState::PaintAtlases(atlas), 2);
-    const DebrisState state = DebrisState::Find();
-    ASSERT_TRUE(state.Exists());
-    std::vector<Piece> pieces = state.Read(1);
+    const std::vector<uint8_t> white(size_t(DebrisState::kAtlasWidth) * DebrisState::kAtlasHeight * 4, 255);
     Piece grain = At(0.75f, 0.5f, 0.0f);
     grain.s[2][0] = 0.3f;
-    pieces[5] = grain;
-    state.Write(1, pieces);
-    ASSERT_TRUE(probe_->Frame(HalfRed()));
-    const Pixels out = probe_->Read();
+    Place(kSandDust, {grain}, &white);
     CloseProbe();
     double area = 0;
     for (int y = 0; y < kH; ++y)
-        for (int x = kW / 2 + 1; x < kW; ++x) area += out.At(x, y)[3];
+        for (int x = kW / 2 + 1; x < kW; ++x) area += out_.At(x, y)[3];
     const double size = 0.3 * kH;
     EXPECT_NEAR(area / (3.14159265 * size * size), 0.727, 0.03) << "area " << area << " px";
 }

@@ -55,32 +55,42 @@ struct Setting {
 // setting in one context, their frames interleaved; with the specialised
 // programs or (ZYLI_NO_VARIANTS=1, read when an instance is made) with the
 // full programs only. Pictures per instance, per frame.
-std::vector<std::vector<host::Image>> RenderInstances(const std::vector<Setting>& settings, bool variants,
-                                                      int frames) {
-    setenv("FX_DEMO_CLOCK", "1", 1);
+constexpr int kSessionWidth = 96, kSessionHeight = 54;
+
+// A session of Zyli_LEDFrame with `instances` instances, made with the
+// specialised programs allowed or not; null (and `error`) when it fails.
+std::unique_ptr<host::Session> OpenSession(bool variants, size_t instances, std::vector<host::Instance>* made,
+                                           std::string* error) {
     if (variants)
         unsetenv("ZYLI_NO_VARIANTS");
     else
         setenv("ZYLI_NO_VARIANTS", "1", 1);
     host::SessionOptions options;
     options.pluginPath = ZYLI_PLUGIN_PATH;
-    options.width = 96;
-    options.height = 54;
-    std::string error;
-    auto session = host::Session::Create(options, &error);
-    std::vector<host::Instance> instances;
+    options.width = kSessionWidth;
+    options.height = kSessionHeight;
+    auto session = host::Session::Create(options, error);
     if (session) {
-        instances.push_back(session->instance());
-        while (instances.size() < settings.size()) instances.push_back(session->AddInstance());
+        made->push_back(session->instance());
+        while (made->size() < instances) made->push_back(session->AddInstance());
     }
     unsetenv("ZYLI_NO_VARIANTS");
+    return session;
+}
+
+std::vector<std::vector<host::Image>> RenderInstances(const std::vector<Setting>& settings, bool variants,
+                                                      int frames) {
+    setenv("FX_DEMO_CLOCK", "1", 1);
+    std::string error;
+    std::vector<host::Instance> instances;
+    auto session = OpenSession(variants, settings.size(), &instances, &error);
     std::vector<std::vector<host::Image>> pictures(settings.size());
     if (!session) {
         ADD_FAILURE() << error;
         return pictures;
     }
     for (int f = 0; f < frames; ++f) {
-        EXPECT_TRUE(session->SetInputPicture(MovingDisc(options.width, options.height, f)));
+        EXPECT_TRUE(session->SetInputPicture(MovingDisc(kSessionWidth, kSessionHeight, f)));
         for (size_t i = 0; i < settings.size(); ++i) {
             host::FrameSettings frame;
             frame.time = 1.0 + f / 30.0;
@@ -136,17 +146,11 @@ void ExpectVariantsDrawTheFullProgramsPictures(const std::vector<Setting>& setti
 TEST(ProgramVariants, NoVariantsKeepsAnInstanceOnItsFullPrograms) {
     size_t programs[2] = {};
     for (int variants = 0; variants < 2; ++variants) {
-        if (variants) unsetenv("ZYLI_NO_VARIANTS");
-        else setenv("ZYLI_NO_VARIANTS", "1", 1);
-        host::SessionOptions options;
-        options.pluginPath = ZYLI_PLUGIN_PATH;
-        options.width = 96;
-        options.height = 54;
         std::string error;
-        auto session = host::Session::Create(options, &error);
-        unsetenv("ZYLI_NO_VARIANTS");
+        std::vector<host::Instance> instances;
+        auto session = OpenSession(variants != 0, 1, &instances, &error);
         ASSERT_TRUE(session) << error;
-        ASSERT_TRUE(session->SetInputPicture(MovingDisc(options.width, options.height, 0)));
+        ASSERT_TRUE(session->SetInputPicture(MovingDisc(kSessionWidth, kSessionHeight, 0)));
         for (int f = 0; f < 3; ++f) {
             host::FrameSettings frame;
             frame.time = 1.0 + f / 30.0;

@@ -24,6 +24,16 @@ private:
     GLint unit_ = 0, texture_ = 0;
 };
 
+// Binds `name` to unit 0's 2D target and tells whether it is a w x h texture of `format`.
+bool HasShape(uint32_t name, GLint w, GLint h, GLint format) {
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint width = 0, height = 0, internal = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    return width == w && height == h && internal == format;
+}
+
 }  // namespace
 
 DebrisState DebrisState::Find(int instance) {
@@ -31,12 +41,7 @@ DebrisState DebrisState::Find(int instance) {
     KeepTextureBinding keep;
     size_t seen = 0;
     for (uint32_t name : GLObjects::Snapshot().textures) {  // ascending: side 0 was made first
-        glBindTexture(GL_TEXTURE_2D, name);
-        GLint w = 0, h = 0, format = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-        if (w != 96 || h != 1 || format != GL_RGBA32F) continue;
+        if (!HasShape(name, 96, 1, GL_RGBA32F)) continue;
         if (seen++ / 8 == size_t(instance)) state.names_.push_back(name);
     }
     return state;
@@ -46,13 +51,8 @@ int DebrisState::PaintAtlases(const std::vector<uint8_t>& rgba) {
     KeepTextureBinding keep;
     int painted = 0;
     for (uint32_t name : GLObjects::Snapshot().textures) {
-        glBindTexture(GL_TEXTURE_2D, name);
-        GLint w = 0, h = 0, format = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-        if (w != kAtlasWidth || h != kAtlasHeight || format != GL_RGBA8) continue;
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        if (!HasShape(name, kAtlasWidth, kAtlasHeight, GL_RGBA8)) continue;
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kAtlasWidth, kAtlasHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         ++painted;
     }
     return painted;
