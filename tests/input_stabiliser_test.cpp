@@ -99,6 +99,7 @@ TEST_F(InputStabiliserTest, DampsFlickerFromTheThirdFrameAndKeepsColourWhereTheM
         {0.8f, 0.4f, 0.2f, 0.6f},  {0.8f, 0.4f, 0.2f, 0.7f},  {0.8f, 0.4f, 0.2f, 0.6f},  // flicker, damped
         {0.8f, 0.4f, 0.2f, 0.05f}, {0.8f, 0.4f, 0.2f, 0.95f},  // jumps beyond 0.45 pass at once
         {1.0f, 0.0f, 0.0f, 0.3f},  {1.0f, 0.0f, 0.0f, 0.3f},
+        {1.0f, 0.0f, 0.0f, 0.55f}, {1.0f, 0.0f, 0.0f, 0.4f},  // changes inside the ramp, damped in part
         {0.0f, 0.0f, 1.0f, 0.015f},  // almost transparent: the previous frame's red is kept
         {0.0f, 0.0f, 1.0f, 0.0f},
     };

@@ -592,6 +592,7 @@ TEST_F(PerfChildTest, PassTimesEveryThirtyFramesWithAllStages) {
     const ChildResult one = Run("RenderFrames", {{"FX_PASS_TIMES", ""}, {"ZYLI_FRAMES", "60"}});
     const std::vector<std::string> lines = LinesStartingWith(one.errors, "passes ms:");
     ASSERT_EQ(lines.size(), 2u) << "60 frames make two reports (defined but empty still counts):\n" << one.errors;
+    double reportedMs = 0;
     for (const std::string& line : lines) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(line, m, report)) << line;
@@ -599,7 +600,17 @@ TEST_F(PerfChildTest, PassTimesEveryThirtyFramesWithAllStages) {
         // passes outweigh every other stage: their time is in their slot.
         for (size_t k = 1; k < m.size(); ++k)
             if (k != 2) EXPECT_GT(std::stod(m[2]), std::stod(m[k])) << "slot " << k << ": " << line;
+        // The LED Frame's defaults keep the stabiliser, the blit and the
+        // debris idle and draw the history, pre-pass and state passes: each
+        // stage's time is in its own slot, nothing where nothing ran.
+        for (size_t k : {1, 7, 8}) EXPECT_EQ(m[k], "0.000") << "idle slot " << k << ": " << line;
+        for (size_t k : {3, 4, 5, 6}) EXPECT_GT(std::stod(m[k]), 0.0) << "slot " << k << ": " << line;
+        for (size_t k = 1; k < m.size(); ++k) reportedMs += std::stod(m[k]) * 30;
     }
+    // In milliseconds: the passes cannot take longer than the frames did.
+    const std::vector<std::string> wall = LinesStartingWith(one.errors, "frames took ms: ");
+    ASSERT_EQ(wall.size(), 1u) << one.errors;
+    EXPECT_LE(reportedMs, std::stod(wall[0].substr(16)) + 0.01) << lines[0] << "\n" << lines[1] << "\n" << wall[0];
 
     // Two instances share the count: 15 frames each make one report.
     const ChildResult two =
@@ -641,8 +652,11 @@ TEST(PerfChild, DISABLED_RenderFrames) {
     std::vector<host::Instance> instances = {session->instance()};
     if (EnvironmentNumber("ZYLI_INSTANCES", 1) == 2) instances.push_back(session->AddInstance());
     const int frames = EnvironmentNumber("ZYLI_FRAMES", 30);
+    const auto started = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i)
         ASSERT_TRUE(session->RenderFrame(i / 60.0, {}, instances[i % instances.size()]));
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+    std::fprintf(stderr, "frames took ms: %.3f\n", took.count());
     ExpectNoProblems(*session);
 }
 

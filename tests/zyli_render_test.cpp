@@ -1165,6 +1165,23 @@ TEST_F(ZyliRender, FullDiskFailsTheRunAndLeavesNoFile) {
     }
 }
 
+// An encoder that fails says why in its last lines; the message quotes those,
+// not its whole stream of complaints.
+TEST_F(ZyliRender, AFailingEncoderIsQuotedByItsLastSixLines) {
+    mkdir(Path("loud").c_str(), 0777);
+    WriteText(Path("loud/ffmpeg"), "#!/bin/sh\nfor i in 1 2 3 4 5 6 7 8 9; do echo \"encoder line $i\" >&2; done\nexit 1\n");
+    ASSERT_EQ(chmod(Path("loud/ffmpeg").c_str(), 0755), 0);
+    const std::vector<std::string> args = {"--size", "64x36", "--frames", "2", "-o", "clip.mp4"};
+    const ProcessResult r = Run(args, {"PATH=" + Path("loud") + ":" + std::getenv("PATH")});
+    SCOPED_TRACE(Describe(args, r));
+    EXPECT_EQ(r.exitCode, 6);
+    EXPECT_NE(r.err.find("the video encoder (ffmpeg)"), std::string::npos);
+    EXPECT_NE(r.err.find("encoder line 4\nencoder line 5\nencoder line 6\nencoder line 7\nencoder line 8\nencoder line 9"),
+              std::string::npos);
+    EXPECT_EQ(r.err.find("encoder line 3"), std::string::npos);
+    EXPECT_NE(access(Path("clip.mp4").c_str(), F_OK), 0);
+}
+
 // A run that fails or is stopped half-way leaves nothing under the output's
 // name, nor its temporary file, nor the folders it made for them.
 TEST_F(ZyliRender, FailedOrInterruptedRunsLeaveNoFileBehind) {

@@ -96,7 +96,18 @@ if [[ ${ZYLI_WINE_PHASE:-} == inside-x ]]; then
       started=$SECONDS
       out="$scratch/test-${name//\//_}.txt"  # parameterised names hold a slash
       verdict=FAIL
-      if run_wine "$out" "$tests_exe" --gtest_filter="$name"; then
+      # A Wine process that wrote nothing at all never reached the test
+      # program's first line (now and then one ends so in a full run, never
+      # when the same test is run alone): it is started again, at most twice,
+      # and the run says so. A test that fails after it started is not.
+      status=0 tries=1
+      run_wine "$out" "$tests_exe" --gtest_filter="$name" || status=$?
+      while [[ ! -s $out ]] && ((tries < 3)); do
+        echo "  (the Wine process for $name wrote nothing, exit status $status: started again)"
+        tries=$((tries + 1)) status=0
+        run_wine "$out" "$tests_exe" --gtest_filter="$name" || status=$?
+      done
+      if ((status == 0)); then
         # A test that cannot run on Windows says so with GTEST_SKIP.
         if grep -q '^\[  PASSED  \] 1 test' "$out"; then
           verdict=ok
@@ -108,7 +119,7 @@ if [[ ${ZYLI_WINE_PHASE:-} == inside-x ]]; then
       case $verdict in
         ok) passed=$((passed + 1)) ;;
         skip) skipped=$((skipped + 1)); grep -A1 ': Skipped$' "$out" | tail -n 1 | sed 's/^/        /' ;;
-        *) failures+=("$name"); sed 's/^/        /' "$out" ;;
+        *) failures+=("$name"); sed 's/^/        /' "$out"; echo "        (exit status $status)" ;;
       esac
     done
     done
