@@ -385,6 +385,29 @@ TEST_F(LibraryValueTest, OutputGuardsAndColourHelpers) {
     });
 }
 
+// Studio 3D's shadows, as make3DPM and the studio grid lay them under the
+// picture: black, at most 90 % however much shadow an effect asks for, and
+// only where the picture leaves room.
+TEST_F(LibraryValueTest, StudioShadowsAreBlackCappedAndUnderThePicture) {
+    // _make3DLit( fx, uv, light, rimLight, tube, shadows, relief, shadow )
+    const char* const lit = "_make3DLit( vec4( %s ), vec2( 0.5 ), vec4( 1.0 ), 0.0, vec3( 0.0 ), %s, 0.0, %s )";
+    auto call = [&](const char* fx, const char* shadows, const char* amount) {
+        char text[256];
+        std::snprintf(text, sizeof text, lit, fx, shadows, amount);
+        return std::string(text);
+    };
+    ExpectCases({
+        {"fxStudioShadows( 1.0, 1.0 ), fxStudioShadows( 0.3, 0.45 ), fxStudioShadows( 0.05, 0.3 ), zero",
+         {0.9f, 0.45f, 0.f, 0.f}, 1e-6f},
+        {call("zero", "0.9", "0.5"), {0.f, 0.f, 0.f, 0.45f}, 1e-6f},
+        {call("zero", "0.9", "2.0"), {0.f, 0.f, 0.f, 0.9f}, 1e-6f},
+        {call("zero", "0.9", "0.0"), {0.f, 0.f, 0.f, 0.f}, 1e-6f},
+        // relief 0 leaves the colour as it is: the shadow fills what its alpha leaves
+        {call("0.25, 0.125, 0.05, 0.5", "0.9", "2.0"), {0.25f, 0.125f, 0.05f, 0.5f + 0.9f * 0.5f * 0.5f}, 1e-6f},
+        {call("0.5, 0.25, 0.1, 1.0", "0.9", "2.0"), {0.5f, 0.25f, 0.1f, 1.f}, 1e-6f},
+    });
+}
+
 TEST_F(LibraryValueTest, BrandWidthsOfTheLinesThatExistOnly) {
     // Two lines; a third row holds a width that must not show.
     ExpectCases({{"brandW( 0 ), brandW( 1 ), brandW( -1 ), brandW( 2 )", {3.5f, 1.25f, 0.f, 0.f}, 1e-6f}},
