@@ -607,10 +607,11 @@ TEST_F(PerfChildTest, PassTimesEveryThirtyFramesWithAllStages) {
         for (size_t k : {3, 4, 5, 6}) EXPECT_GT(std::stod(m[k]), 0.0) << "slot " << k << ": " << line;
         for (size_t k = 1; k < m.size(); ++k) reportedMs += std::stod(m[k]) * 30;
     }
-    // In milliseconds: the passes cannot take longer than the frames did.
+    // In milliseconds: the passes cannot take longer than the frames did (give
+    // or take the reports' rounding to a microsecond, 60 frames of 8 slots).
     const std::vector<std::string> wall = LinesStartingWith(one.errors, "frames took ms: ");
     ASSERT_EQ(wall.size(), 1u) << one.errors;
-    EXPECT_LE(reportedMs, std::stod(wall[0].substr(16)) + 0.01) << lines[0] << "\n" << lines[1] << "\n" << wall[0];
+    EXPECT_LE(reportedMs, std::stod(wall[0].substr(16)) + 0.5) << lines[0] << "\n" << lines[1] << "\n" << wall[0];
 
     // Two instances share the count: 15 frames each make one report.
     const ChildResult two =
