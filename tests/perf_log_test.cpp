@@ -600,10 +600,11 @@ TEST_F(PerfChildTest, PassTimesEveryThirtyFramesWithAllStages) {
         // passes outweigh every other stage: their time is in their slot.
         for (size_t k = 1; k < m.size(); ++k)
             if (k != 2) EXPECT_GT(std::stod(m[2]), std::stod(m[k])) << "slot " << k << ": " << line;
-        // The LED Frame's defaults keep the stabiliser, the blit and the
-        // debris idle and draw the history, pre-pass and state passes: each
-        // stage's time is in its own slot, nothing where nothing ran.
-        for (size_t k : {1, 7, 8}) EXPECT_EQ(m[k], "0.000") << "idle slot " << k << ": " << line;
+        // The LED Frame's defaults time no blit and no debris, and draw the
+        // history, pre-pass and state passes: each stage's time is in its
+        // own slot, nothing where nothing ran. (The stabiliser's slot is
+        // timed though it draws nothing, so it may read a microsecond.)
+        for (size_t k : {7, 8}) EXPECT_EQ(m[k], "0.000") << "idle slot " << k << ": " << line;
         for (size_t k : {3, 4, 5, 6}) EXPECT_GT(std::stod(m[k]), 0.0) << "slot " << k << ": " << line;
         for (size_t k = 1; k < m.size(); ++k) reportedMs += std::stod(m[k]) * 30;
     }
