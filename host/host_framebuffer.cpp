@@ -85,9 +85,11 @@ void HostFramebuffer::ReadPixels(uint32_t type, void* pixels) const {
 
 Image HostFramebuffer::ReadRGBA8() const {
     Image image(width_, height_);
-    ReadPixels(GL_UNSIGNED_BYTE, image.rgba.data());
+    ReadRGBA8Into(image.rgba.data());
     return image;
 }
+
+void HostFramebuffer::ReadRGBA8Into(void* pixels) const { ReadPixels(GL_UNSIGNED_BYTE, pixels); }
 
 std::vector<float> HostFramebuffer::ReadFloat() const {
     std::vector<float> pixels(size_t(width_) * size_t(height_) * 4);

@@ -47,6 +47,8 @@ public:
     // Bottom row first, as GL reads. Leave the host's bindings as they were.
     Image ReadRGBA8() const;
     std::vector<float> ReadFloat() const;  // width * height * 4 values
+    // RGBA8 into `pixels`, or at that offset of the bound pixel pack buffer.
+    void ReadRGBA8Into(void* pixels) const;
 
     uint32_t id() const { return framebuffer_.id(); }
     uint32_t textureId() const { return color_.id(); }

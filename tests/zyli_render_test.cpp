@@ -796,6 +796,16 @@ TEST_F(ZyliRender, SideBySidePutsTheInputLeftOfTheOutput) {
     ExpectNear(PixelAt(out, 64 + 32, 18), kOpaqueBlue, 2, "inner box");
     const Rgba corner = PixelAt(out, 64 + 1, 1);
     EXPECT_GT(std::abs(corner[0] - kOpaqueBlue[0]) + std::abs(corner[2] - kOpaqueBlue[2]), 40) << Text(corner);
+
+    // A moving input: each frame's halves show the same picture, the frames
+    // being written a few frames after they are drawn.
+    RunOk({"-i", WriteSequence(), "-o", "sbs/f_%d.png", "--fps", "10", "--side-by-side", "--set", "Mix=0"});
+    for (int i = 0; i < 3; ++i) {
+        const host::Image frame = LoadPicture(Path("sbs/f_" + std::to_string(i + 1) + ".png"));
+        ASSERT_EQ(frame.width, 64);
+        ExpectNear(PixelAt(frame, 16, 9), kSequence[i], RoundTripTolerance(192, 1), "input half, frame " + std::to_string(i));
+        ExpectNear(PixelAt(frame, 32 + 16, 9), kSequence[i], RoundTripTolerance(192, 1), "effect half, frame " + std::to_string(i));
+    }
 }
 
 // ---------------------------------------------------------------- time
@@ -1046,10 +1056,10 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {{"--max-megapixels", "0"}, {}, 2, {"--max-megapixels expects megapixels from 0.001"}},
         // Renders that cannot fit in memory, refused before anything that large is made.
         {{"--size", "1920x1080", "--max-memory", "0.2"}, {}, 2,
-         {"a 1920x1080 render needs about 259 MB of memory, more than --max-memory's 200 MB: give a smaller --size"}},
-        {{"--size", "1280x720", "--side-by-side", "--max-memory", "0.2"}, {}, 2,
-         {"a 1280x720 side by side render needs about 212 MB"}},
-        {{"-o", "out.mkv", "--size", "640x360", "--max-memory", "0.18"}, {}, 2, {"a 640x360 render needs about 185 MB"}},
+         {"a 1920x1080 render needs about 284 MB of memory, more than --max-memory's 200 MB: give a smaller --size"}},
+        {{"--size", "1280x720", "--side-by-side", "--max-memory", "0.22"}, {}, 2,
+         {"a 1280x720 side by side render needs about 234 MB"}},
+        {{"-o", "out.mkv", "--size", "640x360", "--max-memory", "0.18"}, {}, 2, {"a 640x360 render needs about 188 MB"}},
         {{"--max-memory", "0"}, {}, 2, {"--max-memory expects gigabytes from 0.01 to 1e6"}},
         {{"-i", "innocent.mp4"}, {}, 3, {"'innocent.mp4' is a 'hls' file", "playlists and lists of other files"}},
         {{"-i", "list.mp4"}, {}, 3, {"'list.mp4' is a 'concat' file", "playlists and lists of other files"}},
@@ -1092,7 +1102,7 @@ TEST_F(ZyliRender, ErrorsSayWhatToDoAndLeaveNoOutput) {
     EXPECT_NE(raised.err.find("'bomb.png'"), std::string::npos) << raised.err;
 
     // The same size alone fits the same limit.
-    const ProcessResult fits = Run({"-o", "out.png", "--size", "1280x720", "--max-memory", "0.2", "-q"});
+    const ProcessResult fits = Run({"-o", "out.png", "--size", "1280x720", "--max-memory", "0.22", "-q"});
     EXPECT_EQ(fits.exitCode, 0) << fits.err;
     EXPECT_EQ(std::remove(Path("out.png").c_str()), 0);
 
@@ -1786,6 +1796,18 @@ TEST_F(ZyliLive, ScriptedRunShowsWhatZyliRenderWrites) {
     }
     EXPECT_GT(LargestDifference(LoadPicture(Path("live0.png")), LoadPicture(Path("live1.png"))), 8)
         << "the settings reach the plug-in";
+
+    // Bypassed for a frame (the input shown at its own, smaller size) and
+    // back: the plug-in's frame again, read at the show's size.
+    SavePicture(Path("small.png"), Solid(32, 18, kOpaqueBlue));
+    WriteText(Path("bypass.txt"), "1 switch bypass\n2 switch bypass\n");
+    const std::vector<std::string> small = {"-i", "small.png", "--size", "64x36", "--frames", "4"};
+    std::vector<std::string> bypassed = small, rendered = small;
+    bypassed.insert(bypassed.end(), {"--script", "bypass.txt", "--screenshot", "back.png"});
+    rendered.insert(rendered.end(), {"-o", "unbypassed.png"});
+    LiveOk(bypassed);
+    RunOk(rendered);
+    ExpectSamePicture("back.png", "unbypassed.png");
 }
 
 // Slider moves from a script reach the plug-in; the look they make, saved as
@@ -1864,6 +1886,13 @@ TEST_F(ZyliLive, BadSetupsSayWhyAndExitCleanly) {
          "--record needs a video name (.mp4, .mov or .mkv), not 'take.gif'"},
         {"recording into a folder", true, {"--record", "takes.mkv"}, {}, 2,
          "--record names the folder 'takes.mkv'"},
+        // Sizes that cannot fit in memory, refused before anything that large is made.
+        {"a size beyond --max-memory", true, {"--size", "1920x1080", "--max-memory", "0.5"}, {}, 2,
+         "a 1920x1080 render needs about 624 MB of memory, more than --max-memory's 500 MB: give a smaller --size or "
+         "a larger --max-memory"},
+        {"an FFV1 take's encoder counted", true, {"--size", "640x360", "--record", "take.mkv", "--max-memory", "0.2"}, {}, 2,
+         "a 640x360 render needs about 233 MB"},
+        {"no memory at all", true, {"--max-memory", "0"}, {}, 2, "--max-memory takes gigabytes from 0.01 to 1e6"},
     };
     SavePicture(Path("in.png"), Solid(32, 18, kOpaqueBlue));
     ASSERT_EQ(mkdir(Path("takes.mkv").c_str(), 0755), 0);
@@ -1871,7 +1900,8 @@ TEST_F(ZyliLive, BadSetupsSayWhyAndExitCleanly) {
     WriteText(Path("bad-keys.txt"), "1 key s\n5 key x\n");
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--frames", "1", "--size", "64x36", "--screenshot", "shot.png"});
+        args.insert(args.end(), {"--frames", "1", "--screenshot", "shot.png"});
+        if (std::find(args.begin(), args.end(), "--size") == args.end()) args.insert(args.end(), {"--size", "64x36"});
         ProcessResult r;
         if (c.display) {
             r = Live(args, c.env);
@@ -1884,6 +1914,9 @@ TEST_F(ZyliLive, BadSetupsSayWhyAndExitCleanly) {
         EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << "\n" << r.err;
         EXPECT_EQ(access(Path("shot.png").c_str(), F_OK), -1) << c.what << ": no picture from a failed run";
     }
+    // The same size with an H.264 take fits the same limit.
+    const ProcessResult fits = Live({"--size", "640x360", "--max-memory", "0.2", "--frames", "1"});
+    EXPECT_EQ(fits.exitCode, 0) << fits.err;
 }
 
 // S writes what the window shows when it is pressed (the frame before), as
@@ -2366,7 +2399,7 @@ TEST_F(ZyliLive, PanelUsesTheWindowsHeightAfterAnyResize) {
 TEST_F(ZyliLive, HelpAndVersion) {
     const ProcessResult help = LiveOk({"--help"});
     for (const char* said : {"zyli-live-still-TIME-N.png in the current folder", "Tab or H hides", "save writes",
-                             "load reads", "zyli-render --preset FILE", "--version", "--max-fps RATE", "--print-panel",
+                             "load reads", "zyli-render --preset FILE", "--version", "--max-fps RATE", "--max-memory GB", "--print-panel",
                              "a\n                        clip's own rate, else 30", "Exit status", "  130 interrupted"})
         EXPECT_NE(help.out.find(said), std::string::npos) << said << " in\n" << help.out;
     const ProcessResult version = LiveOk({"--version"});

@@ -11,6 +11,7 @@ namespace {
 constexpr uint64_t kFixedBytes = 128ull << 20;  // the process, the driver and its compiled programs
 constexpr uint64_t kBytesPerPixel = 48;
 constexpr uint64_t kSideBySideBytesPerPixel = 24;
+constexpr uint64_t kReadBackBytesPerPixel = 4 * kReadBackFrames;  // the pack buffers, and side by side the panels
 constexpr uint64_t kInputBytesPerPixel = 12;     // the decoded frame and the frames read ahead
 
 // "MemAvailable:  123456 kB" from /proc/meminfo.
@@ -53,7 +54,9 @@ uint64_t RenderMemoryEstimate(int width, int height, bool sideBySide, uint64_t i
                               uint64_t encoderBytesPerPixel) {
     const uint64_t pixels = uint64_t(width > 0 ? width : 0) * uint64_t(height > 0 ? height : 0);
     const uint64_t written = sideBySide ? 2 * pixels : pixels;
-    return kFixedBytes + pixels * (kBytesPerPixel + (sideBySide ? kSideBySideBytesPerPixel : 0)) +
+    const uint64_t perPixel = kBytesPerPixel + kReadBackBytesPerPixel +
+                              (sideBySide ? kSideBySideBytesPerPixel + kReadBackBytesPerPixel : 0);
+    return kFixedBytes + pixels * perPixel +
            inputPixels * kInputBytesPerPixel + written * encoderBytesPerPixel;
 }
 
@@ -62,6 +65,15 @@ uint64_t AvailableMemory() {
     const uint64_t group = GroupRoom();
     if (kernel == 0) return group;
     return group != 0 && group < kernel ? group : kernel;
+}
+
+std::string MemoryRefusal(uint64_t needed, uint64_t maxMemory, const std::string& size) {
+    const uint64_t limit = maxMemory > 0 ? maxMemory : AvailableMemory();
+    if (limit == 0 || needed <= limit) return "";
+    return "a " + size + " render needs about " + MemoryText(needed) + " of memory, more than " +
+           (maxMemory > 0 ? "--max-memory's " : "the ") + MemoryText(limit) +
+           (maxMemory > 0 ? ": give a smaller --size or a larger --max-memory"
+                          : " this machine has available: give a smaller --size");
 }
 
 std::string MemoryText(uint64_t bytes) {

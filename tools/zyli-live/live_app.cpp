@@ -1,10 +1,12 @@
 #include "tools/zyli-live/live_app.h"
 
 #include "tools/core/exit_codes.h"
+#include "tools/core/memory_budget.h"
 #include "tools/core/parameter_table.h"
 #include "tools/media/pending_file.h"
 #include "tools/media/picture_files.h"
 #include "tools/media/same_file.h"
+#include "tools/media/video_writer.h"
 #include "tools/zyli-live/input_queue.h"
 
 #include <imgui.h>
@@ -35,6 +37,13 @@ int LiveApp::Setup(std::string* error) {
         return tools::kExitInput;
     }
     if (!playback_.Open(play, error)) return tools::kExitInput;
+    // Before anything of that size is made, as zyli-render refuses it: the
+    // show may turn side by side and record at any time, so both are counted.
+    const tools::VideoFormat take = options_.record.empty() ? tools::VideoFormat::kMp4 : tools::VideoFormatOf(options_.record);
+    const uint64_t needed = tools::RenderMemoryEstimate(playback_.width(), playback_.height(), true, playback_.inputPixels(),
+                                                        tools::EncoderBytesPerPixel(take));
+    *error = tools::MemoryRefusal(needed, options_.maxMemory, std::to_string(playback_.width()) + "x" + std::to_string(playback_.height()));
+    if (!error->empty()) return tools::kExitUsage;
     return plugin_.Start(play, playback_.width(), playback_.height(), error);
 }
 

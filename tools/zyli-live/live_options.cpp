@@ -1,5 +1,6 @@
 #include "tools/zyli-live/live_options.h"
 
+#include "tools/core/memory_budget.h"
 #include "tools/core/text_file.h"
 
 #include <algorithm>
@@ -50,6 +51,9 @@ std::string LiveHelpText() {
            "                        clip's own rate, else 30)\n"
            "  --max-megapixels MP   refuse a larger picture or video frame before\n"
            "                        decoding it (default 128)\n"
+           "  --max-memory GB       refuse a --size that needs more memory than this,\n"
+           "                        side by side and recording included (default:\n"
+           "                        what the machine has available)\n"
            "  --set NAME=VALUE      set a parameter, as zyli-render takes it\n"
            "  --preset FILE         load a preset (as zyli-render --preset reads it)\n"
            "  --background RRGGBB   lay stills and recordings over this colour\n"
@@ -129,6 +133,8 @@ bool ParseLiveOptions(int argc, const char* const* argv, LiveOptions* options, s
             r.fpsGiven = true;
         } else if (arg == "--max-megapixels") {
             if (!tools::ParseMegapixels(value, &r.maxPixels)) return bad("megapixels from 0.001 to 1e12");
+        } else if (arg == "--max-memory") {
+            if (!tools::ParseGigabytes(value, &options->maxMemory)) return bad("gigabytes from 0.01 to 1e6, like 4 or 0.5");
         } else if (arg == "--set") {
             if (value.find('=') == std::string::npos) return bad("NAME=VALUE");
             r.settings.push_back(value);

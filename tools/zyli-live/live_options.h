@@ -18,6 +18,7 @@ struct LiveOptions {
     std::string record;       // where R records to; empty: a name with the date
     int monitor = 0;          // F puts the window full screen here
     double maxFps = 0;        // > 0: frames are drawn at most this often
+    uint64_t maxMemory = 0;   // bytes; 0: what the machine has available
     bool help = false;
     bool version = false;
     bool printPanel = false;  // the panel's controls on standard output, once

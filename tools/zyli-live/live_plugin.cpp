@@ -59,7 +59,7 @@ void LivePlugin::ResetAll() {
     for (const tools::ParameterInfo& p : table_) values_[p.index] = p.defaultValue;
 }
 
-host::Image LivePlugin::Frame(double time, float bpm) {
+void LivePlugin::Frame(double time, float bpm, host::Image* output) {
     sent_.clear();
     for (const tools::ParameterInfo& p : table_)
         if (!p.isText()) sent_.push_back({p.index, values_[p.index]});
@@ -70,7 +70,9 @@ host::Image LivePlugin::Frame(double time, float bpm) {
     frame.parameters = sent_.data();
     frame.parameterCount = sent_.size();
     if (!session_->RenderFrame(frame)) Collect({"process frame (17) failed at " + std::to_string(time) + " s"});
-    return session_->ReadOutput();
+    const host::HostFramebuffer& drawn = session_->output();
+    if (output->width != drawn.width() || output->height != drawn.height()) *output = host::Image(drawn.width(), drawn.height());
+    drawn.ReadRGBA8Into(output->rgba.data());
 }
 
 void LivePlugin::CollectProblems() { Collect(session_->TakeProblems()); }

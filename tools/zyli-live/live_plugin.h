@@ -32,9 +32,10 @@ public:
     bool Apply(const std::string& assignment, std::string* error);
     void ResetAll();
 
-    // In the session's context: the input, then one frame at `time` and its output.
+    // In the session's context: the input, then one frame at `time`, read
+    // into `output` (its pixels reused while the size holds).
     void SetInput(const host::Image& picture) { session_->SetInputPicture(picture); }
-    host::Image Frame(double time, float bpm);
+    void Frame(double time, float bpm, host::Image* output);
     // What the session found since the last call; new ones go to standard error.
     void CollectProblems();
     // What the plug-in says the parameter an assignment names is now.

@@ -18,7 +18,8 @@ bool Playback::Render(LivePlugin& plugin, double time, const ShowState& show, st
         if (!input_.Read(time, &inputPicture_, error)) return false;
         plugin.SetInput(inputPicture_);
     }
-    rendered_ = show.bypass ? inputPicture_ : plugin.Frame(time, play_.bpm);
+    if (show.bypass) rendered_ = inputPicture_;
+    else plugin.Frame(time, play_.bpm, &rendered_);
     plugin.CollectProblems();
     return true;
 }

@@ -31,6 +31,7 @@ public:
     const tools::FrameRate& rate() const { return rate_; }
     int width() const { return width_; }
     int height() const { return height_; }
+    uint64_t inputPixels() { return uint64_t(input_.source().width()) * uint64_t(input_.source().height()); }
     const host::Image& shown() const { return shown_; }
     const host::Image& file() const { return file_; }
 

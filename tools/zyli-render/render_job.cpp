@@ -1,6 +1,7 @@
 #include "tools/zyli-render/render_job.h"
 
 #include "host/gl_context.h"
+#include "host/pixel_read_ring.h"
 #include "host/session.h"
 #include "tools/core/exit_codes.h"
 #include "tools/core/memory_budget.h"
@@ -125,9 +126,11 @@ struct FramePlan {
     bool untilInputEnds = false;  // a video plays to its last decodable frame
 };
 
-// The pictures each frame reuses.
+// The pictures each frame reuses; the input panel of each frame in flight
+// waits beside its read.
 struct FramePictures {
     host::Image input, input2, fitted, rendered, inputPanel, sideBySide;
+    host::Image panelsInFlight[tools::kReadBackFrames];
 };
 
 // One render, step by step; each step that fails leaves its report in
@@ -239,15 +242,10 @@ private:
         const uint64_t inputPixels = input_ ? uint64_t(input_->width()) * uint64_t(input_->height()) : 0;
         const uint64_t needed = tools::RenderMemoryEstimate(plan_.width, plan_.height, options_.sideBySide, inputPixels,
                                                             tools::EncoderBytesPerPixel(tools::VideoFormatOf(options_.output)));
-        const uint64_t limit = options_.maxMemory > 0 ? options_.maxMemory : tools::AvailableMemory();
         const std::string size = std::to_string(plan_.width) + "x" + std::to_string(plan_.height) +
                                  (options_.sideBySide ? " side by side" : "");
-        if (limit > 0 && needed > limit)
-            return Fail(tools::kExitUsage, "a " + size + " render needs about " + tools::MemoryText(needed) +
-                                               " of memory, more than " +
-                                               (options_.maxMemory > 0 ? "--max-memory's " : "the ") + tools::MemoryText(limit) +
-                                               (options_.maxMemory > 0 ? ": give a smaller --size or a larger --max-memory"
-                                                                       : " this machine has available: give a smaller --size"));
+        const std::string refusal = tools::MemoryRefusal(needed, options_.maxMemory, size);
+        if (!refusal.empty()) return Fail(tools::kExitUsage, refusal);
         if (needed >= kLargeRenderBytes && !options_.quiet)
             std::fprintf(stderr, "zyli-render: a %s render needs about %s of memory\n", size.c_str(),
                          tools::MemoryText(needed).c_str());
@@ -281,6 +279,7 @@ private:
         frame.parameterCount = values_.size();
         pictures_.fitted = host::Image(plan_.width, plan_.height);
         pictures_.inputPanel = host::Image(plan_.width, plan_.height);
+        readBack_ = std::make_unique<host::PixelReadRing>(tools::kReadBackFrames);
         const auto started = std::chrono::steady_clock::now();
         ProgressBar progress(plan_.total, !options_.quiet);
         for (int i = 0; plan_.untilInputEnds || i < plan_.total; ++i) {
@@ -290,7 +289,7 @@ private:
             // The next frame's input is made while this one renders (the same time as the next turn computes).
             if (ok && !inputEnded && input_ && (plan_.untilInputEnds || i + 1 < plan_.total))
                 input_->WillRead(options_.start + double(i + 1) / plan_.rate.value());
-            ok = ok && (inputEnded || (RenderOne(&frame, i, time) && WriteOne(i)));
+            ok = ok && (inputEnded || (RenderOne(&frame, i, time) && StartReadBack(i)));
             if (!ok) {
                 progress.Finish();  // the message goes on a line of its own
                 return false;
@@ -299,8 +298,11 @@ private:
             done_ = i + 1;
             progress.Update(done_);
         }
+        const bool flushed = WriteReadBacks();
         progress.Finish();
+        if (!flushed) return false;
         seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        readBack_.reset();
         session_->Close();
         problems_.Add(session_->TakeProblems());
         return true;
@@ -352,12 +354,29 @@ private:
         return true;
     }
 
-    bool WriteOne(int i) {
+    // Frame i's read starts now; the oldest in flight is written once the ring is full.
+    bool StartReadBack(int i) {
         if (!output_->Wants(i, plan_.total)) return true;
-        pictures_.rendered = session_->ReadOutput();
+        if (options_.sideBySide) pictures_.panelsInFlight[readBack_->nextSlot()] = pictures_.inputPanel;
+        readBack_->Start(session_->output());
+        return !readBack_->full() || WriteOldest();
+    }
+
+    // The frames still in flight, in order.
+    bool WriteReadBacks() {
+        while (readBack_->pending() > 0)
+            if (!WriteOldest()) return false;
+        return true;
+    }
+
+    bool WriteOldest() {
+        const int slot = readBack_->oldestSlot();
+        if (!readBack_->TakeOldest(&pictures_.rendered))
+            return Fail(tools::kExitOutput, "the GL driver could not map a frame's read-back buffer\n  GL driver: " +
+                                                driver_.renderer);
         const host::Image* premultiplied = &pictures_.rendered;
         if (options_.sideBySide) {
-            tools::PlaceSideBySide(pictures_.inputPanel, pictures_.rendered, &pictures_.sideBySide);
+            tools::PlaceSideBySide(pictures_.panelsInFlight[slot], pictures_.rendered, &pictures_.sideBySide);
             premultiplied = &pictures_.sideBySide;
         }
         tools::FileConversion how;
@@ -414,6 +433,7 @@ private:
     FramePlan plan_;
     std::unique_ptr<tools::InputSource> input_, input2_;
     std::unique_ptr<host::Session> session_;
+    std::unique_ptr<host::PixelReadRing> readBack_;  // in the session's context, so released before it
     host::ParameterNames names_;
     tools::ProblemCollector problems_{20};
     std::vector<host::ParameterValue> values_;
