@@ -260,9 +260,23 @@ uniform sampler2D s3Tex;
 uniform float aspect;
 uniform float lastDt;
 uniform float mStretch, mExpand, mFlutA;
+uniform int mShape;
 uniform vec2 binCells;
 in vec2 uv;
 out vec4 fragColor;
+
+// How much farther than the reach a small piece's edge reaches once it is
+// widened to a pixel's footprint (the render's edgeHalf and rayHalf): 1.95
+// pixels past its outline, stretched by the piece's travel and shutter, less
+// the 0.2 sizes the reach leaves beyond the largest outline (the leaf's, 1.09
+// sizes, melting to 1.35 times that). The glowing shapes and the blocks keep
+// their edges.
+float edgeReach( float pixelP, float spd, float sz0 )
+{
+	if( mShape > 3 && mShape != 7 )
+		return 0.0;
+	return max( 2.0 * pixelP * ( 1.0 + mStretch * spd * 8.0 + spd * lastDt * 0.5 / max( sz0, 1e-4 ) ) - 0.2 * sz0, 0.0 );
+}
 
 // Squared distance from p to the box lo..hi, 0 inside it.
 float boxDistance2( vec2 p, vec2 lo, vec2 hi )
@@ -299,7 +313,8 @@ void main()
 		vec2 cp = C + ( vec2( s0.x * aspect, s0.y ) - C ) * persp;
 		float spd = length( vec2( s0.z * aspect, s0.w ) * persp );
 		float sz0 = s2.x * persp;
-		float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+		float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5
+		          + edgeReach( pixel.y, spd, sz0 );
 		float reach = ext * 1.001 + 1e-5;
 		bool hit = !( boxDistance2( cp, loP, hiP ) > reach * reach );
 
@@ -394,20 +409,82 @@ void readLight()
 	floorLight = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env ) * 0.25;
 }
 
+// How much farther than the reach a small piece's edge reaches once it is
+// widened to a pixel's footprint (the render's edgeHalf and rayHalf): 1.95
+// pixels past its outline, stretched by the piece's travel and shutter, less
+// the 0.2 sizes the reach leaves beyond the largest outline (the leaf's, 1.09
+// sizes, melting to 1.35 times that). The glowing shapes and the blocks keep
+// their edges.
+float edgeReach( float pixelP, float spd, float sz0 )
+{
+	if( mShape > 3 && mShape != 7 )
+		return 0.0;
+	return max( 2.0 * pixelP * ( 1.0 + mStretch * spd * 8.0 + spd * lastDt * 0.5 / max( sz0, 1e-4 ) ) - 0.2 * sz0, 0.0 );
+}
+
+// An edge 1 - smoothstep( c - h, c + h, d ) is drawn at least as wide as the
+// pixel's footprint, so a small piece converges to the large one scaled
+// down: a smoothstep 1.3 pixels wide spreads like a pixel's box (their
+// variances, w * w / 20 and 1 / 12, agree). `grad` is how fast d runs per
+// piece unit, pixelL a pixel in piece units. Large pieces keep h0.
+float edgeHalf( float h0, float pixelL, float grad ) { return max( h0, 0.65 * pixelL * grad ); }
+
+// edgeHalf for a round shape's outline r = R(angle) in the foreshortened
+// frame, on the ray through lf: how fast r - R runs there per piece unit,
+// k = R' / R its slope over the angle at the outline (at most 1.73, a
+// triangle's). Where the piece is seen edge on that can ask for more than
+// 1.95 pixels along the ray, the most edgeReach allows for: that much then.
+float rayHalf( float h0, float pixelL, vec2 lf, float r, float k, float fore )
+{
+	vec2 n = r > 1e-6 ? lf / r : vec2( 1.0, 0.0 );
+	vec2 g = n + k * vec2( n.y, -n.x );
+	float run = length( vec2( g.x / fore, g.y ) );
+	float stretch = length( vec2( n.x * fore, n.y ) );
+	return min( edgeHalf( h0, pixelL, run ), max( h0, 1.95 * pixelL / stretch ) );
+}
+
+// What such an edge covers along a ray, the integral of its coverage times
+// r dr (round shapes) or dr (the leaf across its width).
+float roundCover( float c, float h )
+{
+	float q = clamp( c / h, 0.0, 1.0 );
+	return c >= h ? 0.5 * c * c + 0.1 * h * h : h * h * ( 0.05 + q * ( 0.1875 + q * ( 0.25 + q * ( 0.125 - 0.0125 * q * q ) ) ) );
+}
+float flatCover( float c, float h )
+{
+	float q = clamp( c / h, -1.0, 1.0 );
+	return c >= h ? c : h * ( 0.1875 + q * ( 0.5 + q * ( 0.375 - 0.0625 * q * q ) ) );
+}
+
+// The edge widened to hh, scaled to cover what the design's h0 covers along
+// the same ray: a piece smaller than a pixel keeps its weight, spread out.
+float roundEdge( float d, float c, float h0, float hh )
+{
+	return ( 1.0 - smoothstep( c - hh, c + hh, d ) ) * ( roundCover( c, h0 ) / roundCover( c, hh ) );
+}
+float flatEdge( float d, float c, float h0, float hh )
+{
+	return ( 1.0 - smoothstep( c - hh, c + hh, d ) ) * ( flatCover( c, h0 ) / max( flatCover( c, hh ), 1e-12 ) );
+}
+
 // Whether a whole (not melting) piece of this shape leaves its coverage at
 // exactly 0 this far from its centre: r in the foreshortened frame lf, rl in
 // the piece frame l (never longer, as foreshortening only stretches). Each
 // bound is the shape's largest outline below; the glowing shapes have none.
-bool beyondOutline( float r, float rl )
+// Each is moved out by the most its edge widens there, pixelL a pixel in
+// piece units: along the ray rayHalf's 1.95 pixels of the picture (rl / r of
+// an lf unit), across the leaf edgeHalf's 0.65 / fore.
+bool beyondOutline( float r, float rl, float pixelL, float fore )
 {
+	float ray = 1.95 * pixelL * r / max( rl, 1e-9 );
 	if( mShape == 0 )
-		return r >= 0.94;  // chunk: 0.72 + 0.14 + 0.08
+		return r - max( ray - 0.03, 0.0 ) >= 0.94;  // chunk: 0.72 + 0.14 + 0.08
 	if( mShape == 1 )
-		return r >= 0.82;  // shard: 0.82 at the corners
+		return r - max( ray - 0.015, 0.0 ) >= 0.82;  // shard: 0.82 at the corners
 	if( mShape == 2 )
-		return r >= 1.09;  // leaf: |lf.y| <= 1 and |lf.x| < 0.42
+		return r - max( 0.65 * pixelL / fore - 0.025, 0.0 ) >= 1.09;  // leaf: |lf.y| <= 1 and |lf.x| < 0.42
 	if( mShape == 7 )
-		return rl >= 1.0;  // grain
+		return rl - max( 0.65 * pixelL - 0.15, 0.0 ) >= 1.0;  // grain
 	if( mShape == 8 )
 		return rl >= 1.0;  // block: its box is 0.7 < 1 / sqrt(2)
 	return false;
@@ -428,7 +505,10 @@ void drawPiece( int idx, vec2 P, bool shiny )
 	vec2 vP = vec2( s0.z * aspect, s0.w ) * persp;
 	float spd = length( vP );
 	float sz0 = s2.x * persp;
-	float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+	// One pixel of the host viewport the render draws, in P.
+	float pixelP = 1.0 / ( binCells.y * 16.0 );
+	float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5
+	          + edgeReach( pixelP, spd, sz0 );
 	vec2 dp0 = P - cp;
 
 	// Contact shadow on the floor, whether or not the piece reaches this pixel.
@@ -455,7 +535,15 @@ void drawPiece( int idx, vec2 P, bool shiny )
 	float endB = 1.0 - smoothstep( 0.0, 0.5, life );
 	float sz = sz0 * ( 1.0 + mExpand * ( 1.0 - life ) ) * ( 1.0 + 0.35 * endB );
 
-	vec2 fl = vec2( mFlutA / max( mFlutW, 0.001 ) * sin( mFlutW * age + ph ), 0.0 ) * persp;
+	// Only the fluttering materials sway: the others skip the sines.
+	vec2 fl = vec2( 0.0 );
+	float swayA = 0.0, swayT = 0.0;
+	if( mFlutW > 0.0 )
+	{
+		fl = vec2( mFlutA / max( mFlutW, 0.001 ) * sin( mFlutW * age + ph ), 0.0 ) * persp;
+		swayA = 0.7 * sin( mFlutW * age + ph * 1.3 );
+		swayT = 0.9 * sin( mFlutW * 0.7 * age + ph );
+	}
 	vec2 dp = dp0 - fl;
 
 	// One frame of shutter, stretched along the travel.
@@ -472,8 +560,8 @@ void drawPiece( int idx, vec2 P, bool shiny )
 		dp = P - ( floor( cp / q ) + 0.5 ) * q;
 	}
 
-	float ang = s1.z + ( mFlutW > 0.0 ? 0.7 * sin( mFlutW * age + ph * 1.3 ) : 0.0 );
-	float tilt = s3.z + ( mFlutW > 0.0 ? 0.9 * sin( mFlutW * 0.7 * age + ph ) : 0.0 );
+	float ang = s1.z + swayA;
+	float tilt = s3.z + swayT;
 	float ct = cos( tilt );
 	float fore = max( abs( ct ), mShape == 2 ? 0.38 : 0.2 );
 
@@ -481,9 +569,11 @@ void drawPiece( int idx, vec2 P, bool shiny )
 	float sa = sin( ang );
 	vec2 l = vec2( ca * dp.x + sa * dp.y, -sa * dp.x + ca * dp.y ) / sz;
 	vec2 lf = vec2( l.x / fore, l.y );
+	// A pixel in piece units.
+	float pixelL = pixelP / sz;
 	// Most pixels a piece reaches lie past its outline, where it adds exactly
 	// nothing until it melts: skip its shading there.
-	if( endB == 0.0 && beyondOutline( length( lf ), length( l ) ) )
+	if( endB == 0.0 && beyondOutline( length( lf ), length( l ), pixelL, fore ) )
 		return;
 
 	vec3 n = normalize( vec3( ca * sin( tilt ), sa * sin( tilt ), ct ) );
@@ -503,9 +593,15 @@ void drawPiece( int idx, vec2 P, bool shiny )
 	if( mShape == 0 )
 	{
 		// Irregular chunk.
-		float th = satan( lf.y, lf.x );
-		float rr = 0.72 + 0.14 * sin( th * 3.0 + ph ) + 0.08 * sin( th * 5.0 + ph * 1.7 );
-		m = 1.0 - smoothstep( rr - 0.06, rr, r );
+		// The outline's angle terms from the ray's direction, 3 and 5 times its angle.
+		vec2 d = r > 1e-6 ? lf / r : vec2( 1.0, 0.0 );
+		vec2 d2 = d * d;
+		vec2 a3 = d * vec2( 4.0 * d2.x - 3.0, 3.0 - 4.0 * d2.y );
+		vec2 a5 = d * ( ( 16.0 * d2 - 20.0 ) * d2 + 5.0 );
+		vec2 p1 = vec2( cos( ph ), sin( ph ) ), p2 = vec2( cos( ph * 1.7 ), sin( ph * 1.7 ) );
+		float rr = 0.72 + 0.14 * ( a3.y * p1.x + a3.x * p1.y ) + 0.08 * ( a5.y * p2.x + a5.x * p2.y );
+		float k = ( 0.42 * ( a3.x * p1.x - a3.y * p1.y ) + 0.4 * ( a5.x * p2.x - a5.y * p2.y ) ) / rr;
+		m = roundEdge( r, rr - 0.03, 0.03, rayHalf( 0.03, pixelL, lf, r, k, fore ) );
 		thick = smoothstep( rr - 0.12 - ( 1.0 - fore ) * 0.25, rr - 0.04, r ) * 0.35;
 		c = atlasAt( tile, tuv );
 	}
@@ -514,8 +610,11 @@ void drawPiece( int idx, vec2 P, bool shiny )
 		// Polygon shard with 3, 4 or 5 sides and a polished cut edge.
 		float nn = 3.0 + floor( fract( ph * 0.37 ) * 3.0 );
 		float th = satan( lf.y, lf.x ) + ph;
-		float rp = cos( 3.14159 / nn ) / cos( mod( th, 6.28318 / nn ) - 3.14159 / nn );
-		m = 1.0 - smoothstep( 0.82 * rp - 0.03, 0.82 * rp, r );
+		float cn = cos( 3.14159 / nn ), phi = mod( th, 6.28318 / nn ) - 3.14159 / nn;
+		float rp = cn / cos( phi );
+		// tan( phi ), from the cosine rp holds.
+		float k = sign( phi ) * sqrt( max( rp * rp / ( cn * cn ) - 1.0, 0.0 ) );
+		m = roundEdge( r, 0.82 * rp - 0.015, 0.015, rayHalf( 0.015, pixelL, lf, r, k, fore ) );
 		thick = smoothstep( 0.82 * rp - 0.1 - ( 1.0 - fore ) * 0.35, 0.82 * rp - 0.02, r );
 		c = atlasAt( tile, tuv );
 		c.rgb += 0.3 * thick * c.a;
@@ -524,7 +623,7 @@ void drawPiece( int idx, vec2 P, bool shiny )
 	{
 		// Leaf with a midrib, one half darker.
 		float w = 0.42 * pow( max( 1.0 - lf.y * lf.y, 0.0 ), 0.7 );
-		m = abs( lf.y ) <= 1.0 ? 1.0 - smoothstep( w - 0.05, w, abs( lf.x ) ) : 0.0;
+		m = abs( lf.y ) <= 1.0 ? flatEdge( abs( lf.x ), w - 0.025, 0.025, edgeHalf( 0.025, pixelL, 1.0 / fore ) ) : 0.0;
 		thick = smoothstep( w - 0.1, w - 0.02, abs( lf.x ) ) * 0.25;
 		c = atlasAt( tile, tuv );
 		c.rgb *= 0.85 + 0.3 * smoothstep( -0.4, 0.4, lf.x );
@@ -536,7 +635,9 @@ void drawPiece( int idx, vec2 P, bool shiny )
 		vec2 e = spd > 0.0001 ? vP / spd : vec2( 0.0, -1.0 );
 		vec2 q = vec2( dot( dp, e ), e.x * dp.y - e.y * dp.x ) / sz;
 		q.x = q.x / ( 1.0 + mStretch * spd * 8.0 + blurLen );
-		m = 1.0 - smoothstep( 0.85, 1.0, length( q ) );
+		float rq = length( q );
+		float gradQ = rq > 1e-6 ? length( vec2( q.x / ( 1.0 + mStretch * spd * 8.0 + blurLen ), q.y ) ) / rq : 1.0;
+		m = roundEdge( rq, 0.925, 0.075, edgeHalf( 0.075, pixelP / sz, gradQ ) );
 		c = atlasAt( tile, vec2( 0.5 ) );
 		vec3 body = unpm( c, vec3( 0.6 ) );
 		vec3 nd = vec3( q * 0.9, sqrt( max( 1.0 - dot( q, q ) * 0.81, 0.0 ) ) );
@@ -585,7 +686,7 @@ void drawPiece( int idx, vec2 P, bool shiny )
 	else if( mShape == 7 )
 	{
 		// Soft grain.
-		m = 1.0 - smoothstep( 0.7, 1.0, length( l ) );
+		m = roundEdge( length( l ), 0.85, 0.15, edgeHalf( 0.15, pixelL, 1.0 ) );
 		c = atlasAt( tile, vec2( 0.5 ) );
 		c = vec4( unpm( c, vec3( 0.7 ) ) * ( 0.8 + 0.4 * h21( i, 3.0 ) ), 1.0 );
 	}

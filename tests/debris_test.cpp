@@ -93,6 +93,15 @@ float H21(float a, float b) {
     return Fract(px * py);
 }
 
+// A repeatable stream of numbers in [0, 1) for spreading test pieces.
+struct Lcg {
+    uint32_t state;
+    float operator()() {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1u << 24);
+    }
+};
+
 // What each material is meant to do, written out here rather than taken from
 // the plug-in's table, so a wrong constant there shows: gravity (0 to 0.5
 // means a weak one drawn per piece), drag time, life, size range, the
@@ -1020,6 +1029,31 @@ TEST_F(DebrisRenderTest, SandGrainIsASoftDiscOfItsSize) {
     EXPECT_NEAR(area / (3.14159265 * size * size), 0.727, 0.03) << "area " << area << " px";
 }
 
+// A Leaf Paper piece sways from side to side as it flutters: its centre lies
+// mFlutA / mFlutW sin(mFlutW age + phase) across from where it flies, 0.056
+// picture heights (5 pixels) either way at the sway's ends.
+TEST_F(DebrisRenderTest, LeafSwaysSideToSideAsItFlutters) {
+    const std::vector<uint8_t> white(size_t(DebrisState::kAtlasWidth) * DebrisState::kAtlasHeight * 4, 255);
+    // The step before the render takes 1/60 s off the life, over a lifetime of 3 s.
+    const float life = 0.97f - (1.0f / 60.0f) / 3.0f, age = (1.0f - life) * 3.0f;
+    for (float side : {1.0f, -1.0f}) {
+        SCOPED_TRACE(side);
+        Piece leaf = At(0.75f, 0.5f, 0.0f);
+        leaf.s[2][0] = 0.08f;
+        leaf.s[2][1] = 3.14159265f * 0.5f * side - 5.0f * age;  // sin(5 age + phase) = side
+        Place(kLeafPaper, {leaf}, &white);
+        CloseProbe();
+        double area = 0, moment = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = kW / 2 + 1; x < kW; ++x) {
+                area += out_.At(x, y)[3];
+                moment += out_.At(x, y)[3] * (x + 0.5);
+            }
+        ASSERT_GT(area, 20.0);
+        EXPECT_NEAR(moment / area, 0.75 * kW + side * 0.28 / 5.0 * kH, 0.5);
+    }
+}
+
 // Fire and light have no outline: their glow reaches past the piece's own
 // size, and the render skips no pixel there.
 TEST_F(DebrisRenderTest, GlowReachesPastThePiecesSize) {
@@ -1037,6 +1071,174 @@ TEST_F(DebrisRenderTest, GlowReachesPastThePiecesSize) {
                 if (d > 1.2f * size && d < 2.5f * size) beyond += out_.At(x, y)[3];
             }
         EXPECT_GT(beyond, 1.0) << "the glow between 1.2 and 2.5 sizes from the centre, summed";
+    }
+}
+
+// Pieces of every size a material draws, small and large, near and far,
+// tilted and turned, a few melting, each in a tile of its own colour, drawn
+// over a transparent picture at width x height: the debris alone.
+class DebrisScaleTest : public DebrisTest {
+protected:
+    static std::vector<Piece> Spread(int material) {
+        const MaterialPhysics& m = PhysicsOf(material);
+        std::vector<Piece> pool(96);
+        Lcg next{11u};
+        for (int i = 0; i < 48; ++i) {
+            // The sizes the step can draw, sizeMin 0.4 to sizeMax 2, evenly in log.
+            const float t = float(i % 12) / 11.0f;
+            const float size = m.sizeMin * 0.4f * std::pow(m.sizeMax * 2.0f / (m.sizeMin * 0.4f), t);
+            Piece p = MakePiece(0.06f + float(i % 8) * 0.125f + next() * 0.03f,
+                                0.18f + float(i / 8) * 0.13f + next() * 0.03f, 0.0f, 0.0f, 0.0f, size);
+            p.s[1] = {i % 7 == 3 ? 0.3f : 0.97f, 0.0f, next() * 6.3f, 0.0f};
+            p.s[2][1] = next() * 97.0f;
+            p.s[3] = {next() * 1.6f - 0.5f, 0.0f, next() * 3.0f, 0.0f};
+            pool[size_t(i)] = p;
+        }
+        return pool;
+    }
+    // `pool`: these pieces instead of the spread.
+    Pixels Render(int material, int width, int height, const std::vector<Piece>* pool = nullptr) {
+        std::vector<uint8_t> atlas(size_t(DebrisState::kAtlasWidth) * DebrisState::kAtlasHeight * 4);
+        const int tile = DebrisState::kAtlasWidth / 12;
+        for (int y = 0; y < DebrisState::kAtlasHeight; ++y)
+            for (int x = 0; x < DebrisState::kAtlasWidth; ++x) {
+                const int index = (y / tile) * 12 + x / tile;
+                uint8_t* p = &atlas[(size_t(y) * DebrisState::kAtlasWidth + size_t(x)) * 4];
+                p[0] = uint8_t(60 + (index * 37) % 190);
+                p[1] = uint8_t(60 + (index * 71) % 190);
+                p[2] = uint8_t(60 + (index * 113) % 190);
+                p[3] = 255;
+            }
+        ProbeTest::OpenProbe(ZYLI_PROBE_PLUGIN_PATH, width, height);
+        if (!probe_) return {};
+        probe_->SetProbe(Probe::kPicture);
+        SetMaterial(material);
+        const host::Image clear = testsupport::SolidImage(32, 18, 0.0f, 0.0f, 0.0f, 0.0f);
+        EXPECT_TRUE(probe_->Frame(clear));
+        EXPECT_EQ(DebrisState::PaintAtlases(atlas), 2);
+        DebrisState::Find().Write(1, pool ? *pool : Spread(material));
+        EXPECT_TRUE(probe_->Frame(clear));
+        Pixels out = probe_->Read();
+        CloseProbe();
+        return out;
+    }
+    // Mean |small - large averaged over its 4 x 4 pixels| per channel over
+    // the pixels either shows a piece in, in 1/255; the worst channel.
+    static double ScaledDownDifference(const Pixels& small, const Pixels& large, int* pieces) {
+        double sum[4] = {0, 0, 0, 0};
+        *pieces = 0;
+        for (int y = 0; y < small.height; ++y)
+            for (int x = 0; x < small.width; ++x) {
+                testsupport::Rgba area = {0, 0, 0, 0};
+                for (int j = 0; j < 4; ++j)
+                    for (int i = 0; i < 4; ++i) {
+                        const testsupport::Rgba c = large.At(4 * x + i, 4 * y + j);
+                        for (int k = 0; k < 4; ++k) area[k] += c[k] / 16.0f;
+                    }
+                const testsupport::Rgba s = small.At(x, y);
+                if (s[3] < 0.5f / 255.0f && area[3] < 0.5f / 255.0f) continue;
+                for (int k = 0; k < 4; ++k) sum[k] += std::fabs(s[k] - area[k]) * 255.0;
+                ++*pieces;
+            }
+        return std::max({sum[0], sum[1], sum[2], sum[3]}) / std::max(*pieces, 1);
+    }
+};
+
+// Drawn small, the debris is the same debris drawn four times larger and
+// scaled down by area, pieces a pixel or two across included: their edges
+// widen to the pixel's footprint instead of stepping between pixels, and keep
+// the weight they have. The bound: a smoothstep 1.3 pixels wide differs from
+// the ramp an area filter makes of a straight edge by 1.9/255 on average over
+// the pixels the edge crosses (all slopes; 8.9 at 1 pixel, 8.2 at 1.6). At
+// 320 x 180 a piece is 1 to 8 pixels across, nearly every pixel it shows in
+// is an edge pixel and many hold two edges or a corner: twice that, 3.8; its
+// inner rim, up to 45 % darker over a tenth of its size, is still one point
+// a pixel, about 2 more: 6/255. At 160 x 90 most pieces are smaller than the
+// footprint, which spreads a piece's weight over the 1.3 pixels around it
+// where the area filter gives it to the one to four pixels it touches, about
+// as much again: 10/255. The weight (the sum of alpha) agrees within 3 %, what
+// summing point samples of a profile 1.3 pixels wide leaves. Before the band
+// limit these were 13 to 31 and the blocks of "Digital", hard by design, are
+// 28 to 42.
+TEST_F(DebrisScaleTest, SmallRendersAreTheLargeOneScaledDown) {
+    const struct {
+        int width, height;
+        double bound;
+    } sizes[] = {{160, 90, 10.0}, {320, 180, 6.0}};
+    for (int material : {kFragment, kSolid, kLeafPaper, kWater, kSandDust})
+        for (const auto& k : sizes) {
+            SCOPED_TRACE(testing::Message() << kMaterialNames[material] << " " << k.width << "x" << k.height);
+            const Pixels small = Render(material, k.width, k.height),
+                         large = Render(material, 4 * k.width, 4 * k.height);
+            ASSERT_EQ(small.width, k.width);
+            ASSERT_EQ(large.width, 4 * k.width);
+            int pieces = 0;
+            EXPECT_LE(ScaledDownDifference(small, large, &pieces), k.bound) << "in 1/255";
+            EXPECT_GT(pieces, 100);
+            double weightSmall = 0, weightLarge = 0;
+            for (size_t i = 3; i < small.rgba.size(); i += 4) weightSmall += small.rgba[i];
+            for (size_t i = 3; i < large.rgba.size(); i += 4) weightLarge += large.rgba[i] / 16.0;
+            EXPECT_NEAR(weightSmall / weightLarge, 1.0, 0.03);
+        }
+}
+
+// Pieces whose edges are 1.3 pixels wide or more, all but seen edge on, are
+// drawn as they always were: each shape's edge in its plain form, a
+// smoothstep of the design's width (the chunk's outline from its angle),
+// gives the same picture within 1/255.
+TEST_F(DebrisScaleTest, LargePiecesKeepTheDesignsEdges) {
+    const struct {
+        int material;
+        const char* edge;   // as the render draws it
+        const char* plain;  // the design's
+        float size;         // so the edge is 1.3 pixels at least at 640 x 360
+    } cases[] = {
+        {kFragment, "m = roundEdge( r, rr - 0.03, 0.03, rayHalf( 0.03, pixelL, lf, r, k, fore ) );",
+         "float th0 = satan( lf.y, lf.x );\n"
+         "\t\tfloat rr0 = 0.72 + 0.14 * sin( th0 * 3.0 + ph ) + 0.08 * sin( th0 * 5.0 + ph * 1.7 );\n"
+         "\t\tm = 1.0 - smoothstep( rr0 - 0.06, rr0, r );",
+         0.22f},
+        {kSolid, "m = roundEdge( r, 0.82 * rp - 0.015, 0.015, rayHalf( 0.015, pixelL, lf, r, k, fore ) );",
+         "m = 1.0 - smoothstep( 0.82 * rp - 0.03, 0.82 * rp, r );", 0.3f},
+        {kLeafPaper,
+         "m = abs( lf.y ) <= 1.0 ? flatEdge( abs( lf.x ), w - 0.025, 0.025, edgeHalf( 0.025, pixelL, 1.0 / fore ) ) "
+         ": 0.0;",
+         "m = abs( lf.y ) <= 1.0 ? 1.0 - smoothstep( w - 0.05, w, abs( lf.x ) ) : 0.0;", 0.3f},
+        {kWater, "m = roundEdge( rq, 0.925, 0.075, edgeHalf( 0.075, pixelP / sz, gradQ ) );",
+         "m = 1.0 - smoothstep( 0.85, 1.0, length( q ) );", 0.08f},
+        {kSandDust, "m = roundEdge( length( l ), 0.85, 0.15, edgeHalf( 0.15, pixelL, 1.0 ) );",
+         "m = 1.0 - smoothstep( 0.7, 1.0, length( l ) );", 0.05f},
+    };
+    const int w = 640, h = 360;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(kMaterialNames[k.material]);
+        // The sizes hold a pixel in piece units, 1 / (360 size), under the
+        // footprint that widens an edge: the steepest runs 2 / 0.9 faster than
+        // r (a triangle's corner at the tilts below); a leaf's flutter tilts
+        // it to 0.38 whatever its own tilt.
+        std::vector<Piece> pool = Spread(k.material);
+        for (int i = 0; i < 48; ++i) {
+            Piece& p = pool[size_t(i)];
+            p.s[2][0] = k.size * (1.0f + 0.3f * float(i % 4) / 3.0f) / std::min(2.0f / (2.0f + p.s[3][0]), 1.0f);
+            p.s[3][2] = std::fmod(p.s[3][2], 0.45f) + (i % 2 ? 3.14159f : 0.0f);  // cos(tilt) over 0.9, either side
+        }
+        Pixels pictures[2];
+        for (int plain = 0; plain < 2; ++plain) {
+            std::unique_ptr<testsupport::ScopedShaderSourceEdit> edit;
+            if (plain) edit = std::make_unique<testsupport::ScopedShaderSourceEdit>(k.edge, k.plain);
+            pictures[plain] = Render(k.material, w, h, &pool);
+            // The full render program and the variant for the shape.
+            if (edit) EXPECT_EQ(edit->edited(), 2);
+        }
+        ASSERT_EQ(pictures[0].rgba.size(), size_t(w) * h * 4);
+        float worst = 0.0f;
+        int shown = 0;
+        for (size_t i = 0; i < pictures[0].rgba.size(); ++i) {
+            worst = std::max(worst, std::fabs(pictures[0].rgba[i] - pictures[1].rgba[i]));
+            shown += i % 4 == 3 && pictures[1].rgba[i] > 0.5f;
+        }
+        EXPECT_LE(worst, 1.0f / 255.0f);
+        EXPECT_GT(shown, w * h / 10);
     }
 }
 
@@ -1125,11 +1327,7 @@ void ExpectWithinOneStep(const Pixels& a, const Pixels& b, size_t frame) {
 // of each other.
 std::vector<Piece> FullPool() {
     std::vector<Piece> pool(96);
-    uint32_t random = 7u;
-    auto next = [&random] {
-        random = random * 1664525u + 1013904223u;
-        return float(random >> 8) / float(1u << 24);
-    };
+    Lcg next{7u};
     for (int i = 0; i < 96; ++i) {
         const float x = float(i % 13) * 0.1f - 0.1f + (i % 3 == 0 ? 0.0f : (next() - 0.5f) * 0.08f);
         const float y = i % 4 == 0 ? 0.035f + next() * 0.1f : float(i / 13) * 0.16f - 0.06f + next() * 0.02f;
