@@ -1671,7 +1671,9 @@ TEST_F(ZyliRender, HelpMatchesTheOptionsAccepted) {
 // in use, and the next is tried), and a number is not taken again just as
 // another run's server on it shuts down (which unlinks its socket by name, so
 // a server that had just taken the number would lose its clients). Xvfb
-// writes the number to a pipe once it accepts clients (-displayfd).
+// writes the number to a pipe once it accepts clients (-displayfd). It never
+// resets (-noreset): by default a server resets when its last client leaves
+// and refuses the clients that come meanwhile, as the next run of a test may.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
@@ -1700,7 +1702,7 @@ private:
         if (pipe(ready) != 0) return;
         const std::string fd = std::to_string(ready[1]);
         std::vector<std::string> argv = {"Xvfb", ":" + std::to_string(number), "-displayfd", fd, "-nolisten", "tcp",
-                                         "-screen", "0", "1024x768x24"};
+                                         "-noreset", "-screen", "0", "1024x768x24"};
         std::vector<char*> args = ArgvPointers(argv);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

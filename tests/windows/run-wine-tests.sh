@@ -180,7 +180,9 @@ inner=(--inside-x)
 ((compare && !run_tests)) && inner+=(--compare-only)
 status=0
 # 24-bit colour: xvfb-run's default 8-bit screen has no GLX visual for GL 4.1.
-ZYLI_WINE_PHASE=inside-x xvfb-run -a -s "-screen 0 640x480x24" "$0" "${inner[@]}" || status=1
+# -noreset: an X server resets when its last client leaves, and refuses the
+# clients that come while it does: each test's process is a new client.
+ZYLI_WINE_PHASE=inside-x xvfb-run -a -s "-screen 0 640x480x24 -noreset" "$0" "${inner[@]}" || status=1
 
 if ((compare)); then
   rm -rf "$build/renders/linux"
