@@ -313,7 +313,7 @@ void main()
 		vec2 cp = C + ( vec2( s0.x * aspect, s0.y ) - C ) * persp;
 		float spd = length( vec2( s0.z * aspect, s0.w ) * persp );
 		float sz0 = s2.x * persp;
-		float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5
+		float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 * persp + spd * lastDt * 1.5
 		          + edgeReach( pixel.y, spd, sz0 );
 		float reach = ext * 1.001 + 1e-5;
 		bool hit = !( boxDistance2( cp, loP, hiP ) > reach * reach );
@@ -507,7 +507,7 @@ void drawPiece( int idx, vec2 P, bool shiny )
 	float sz0 = s2.x * persp;
 	// One pixel of the host viewport the render draws, in P.
 	float pixelP = 1.0 / ( binCells.y * 16.0 );
-	float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5
+	float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 * persp + spd * lastDt * 1.5
 	          + edgeReach( pixelP, spd, sz0 );
 	vec2 dp0 = P - cp;
 

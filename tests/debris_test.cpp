@@ -1031,27 +1031,34 @@ TEST_F(DebrisRenderTest, SandGrainIsASoftDiscOfItsSize) {
 
 // A Leaf Paper piece sways from side to side as it flutters: its centre lies
 // mFlutA / mFlutW sin(mFlutW age + phase) across from where it flies, 0.056
-// picture heights (5 pixels) either way at the sway's ends.
+// picture heights (5 pixels) either way at the sway's ends, more near the
+// camera as its perspective enlarges everything. The smallest leaf at the
+// nearest depth is drawn whole there, not cut at the reach of a leaf far off.
 TEST_F(DebrisRenderTest, LeafSwaysSideToSideAsItFlutters) {
     const std::vector<uint8_t> white(size_t(DebrisState::kAtlasWidth) * DebrisState::kAtlasHeight * 4, 255);
     // The step before the render takes 1/60 s off the life, over a lifetime of 3 s.
     const float life = 0.97f - (1.0f / 60.0f) / 3.0f, age = (1.0f - life) * 3.0f;
-    for (float side : {1.0f, -1.0f}) {
-        SCOPED_TRACE(side);
-        Piece leaf = At(0.75f, 0.5f, 0.0f);
-        leaf.s[2][0] = 0.08f;
-        leaf.s[2][1] = 3.14159265f * 0.5f * side - 5.0f * age;  // sin(5 age + phase) = side
-        Place(kLeafPaper, {leaf}, &white);
-        CloseProbe();
-        double area = 0, moment = 0;
-        for (int y = 0; y < kH; ++y)
-            for (int x = kW / 2 + 1; x < kW; ++x) {
-                area += out_.At(x, y)[3];
-                moment += out_.At(x, y)[3] * (x + 0.5);
-            }
-        ASSERT_GT(area, 20.0);
-        EXPECT_NEAR(moment / area, 0.75 * kW + side * 0.28 / 5.0 * kH, 0.5);
-    }
+    const struct {
+        float x, z, size;
+    } cases[] = {{0.75f, 0.0f, 0.08f}, {0.62f, -1.09f, 0.016f}};
+    for (const auto& k : cases)
+        for (float side : {1.0f, -1.0f}) {
+            SCOPED_TRACE(testing::Message() << "depth " << k.z << ", size " << k.size << ", side " << side);
+            Piece leaf = At(k.x, 0.5f, k.z);
+            leaf.s[2][0] = k.size;
+            leaf.s[2][1] = 3.14159265f * 0.5f * side - 5.0f * age;  // sin(5 age + phase) = side
+            Place(kLeafPaper, {leaf}, &white);
+            CloseProbe();
+            double area = 0, moment = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = kW / 2 + 1; x < kW; ++x) {
+                    area += out_.At(x, y)[3];
+                    moment += out_.At(x, y)[3] * (x + 0.5);
+                }
+            ASSERT_GT(area, 4.0);
+            const float persp = 2.0f / std::max(2.0f + k.z, 0.35f);
+            EXPECT_NEAR(moment / area, (0.5 + (k.x - 0.5) * persp) * kW + side * 0.28 / 5.0 * persp * kH, 0.2);
+        }
 }
 
 // Fire and light have no outline: their glow reaches past the piece's own
