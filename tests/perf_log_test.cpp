@@ -601,11 +601,12 @@ TEST_F(PerfChildTest, PassTimesEveryThirtyFramesWithAllStages) {
         for (size_t k = 1; k < m.size(); ++k)
             if (k != 2) EXPECT_GT(std::stod(m[2]), std::stod(m[k])) << "slot " << k << ": " << line;
         // The LED Frame's defaults time no blit and no debris, and draw the
-        // history, pre-pass and state passes: each stage's time is in its
-        // own slot, nothing where nothing ran. (The stabiliser's slot is
-        // timed though it draws nothing, so it may read a microsecond.)
+        // main pass: each stage's time is in its own slot, nothing where
+        // nothing ran. (The stabiliser, history, pre-pass and state slots are
+        // timed though they draw nothing here: a driver may give such an
+        // empty stretch a microsecond or none.)
         for (size_t k : {7, 8}) EXPECT_EQ(m[k], "0.000") << "idle slot " << k << ": " << line;
-        for (size_t k : {3, 4, 5, 6}) EXPECT_GT(std::stod(m[k]), 0.0) << "slot " << k << ": " << line;
+        EXPECT_GT(std::stod(m[6]), 0.0) << "the main pass: " << line;
         for (size_t k = 1; k < m.size(); ++k) reportedMs += std::stod(m[k]) * 30;
     }
     // In milliseconds: the passes cannot take longer than the frames did (give
