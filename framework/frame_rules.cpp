@@ -13,6 +13,8 @@ int FieldHeight(int viewportWidth, int viewportHeight) {
 
 int InertiaFieldSide(int fieldSide) { return (std::max(1, fieldSide) + 3) / 4; }
 
+int InertiaStripRow(int texels) { return std::clamp(texels, 1, 2048); }
+
 namespace {
 
 // A texel `texelHeights` picture heights long; the largest component is

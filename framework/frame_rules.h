@@ -11,6 +11,11 @@ int FieldHeight(int viewportWidth, int viewportHeight);
 // A side of the low-passed inertia field: a quarter of the field grid's, rounded up.
 int InertiaFieldSide(int fieldSide);
 
+// Texels per row of the strip the inertia low-pass writes its grid of
+// `texels` into: rows 2048 long, 32 of a rasteriser's 64-pixel tiles, so that
+// many threads share the pass.
+int InertiaStripRow(int texels);
+
 // The limit on the slope of the wrapper's shift: each component may change by
 // kShiftSlope pixels a pixel at most, across and up, so the displacement is a
 // contraction (at most 0.9 pixels a pixel in any direction) and x - shift(x)

@@ -16,9 +16,13 @@ bool PhysicsField::ResizeGrid(const FieldGrid& grid) {
     if (!physField_.side[0].Create(width, height, GL_RGBA16F) ||
         !springField_.side[0].Create(width, height, GL_RGBA16F))
         return false;
-    if (inertiaFeature_ && (!inertiaField_.Create(InertiaFieldSide(width), InertiaFieldSide(height), GL_RGBA16F) ||
-                            !inertiaRows_.Create(InertiaFieldSide(width), InertiaFieldSide(height), GL_RGBA16F)))
-        return false;
+    if (inertiaFeature_) {
+        const int w = InertiaFieldSide(width), h = InertiaFieldSide(height);
+        const int row = InertiaStripRow(w * h);
+        if (!inertiaField_.Create(w, h, GL_RGBA16F) || !inertiaRows_.Create(w, h, GL_RGBA16F) ||
+            !inertiaStrip_.Create(row, (w * h + row - 1) / row, GL_RGBA16F))
+            return false;
+    }
     ClearToTransparent(physField_.side[0]);
     ClearToTransparent(springField_.side[0]);
     if (!physField_.side[1].Create(width, height, GL_RGBA16F) ||
@@ -54,6 +58,7 @@ void PhysicsField::ReleaseGridTargets() {
     springField_.Release();
     inertiaField_.Release();
     inertiaRows_.Release();
+    inertiaStrip_.Release();
 }
 
 void PhysicsField::Run(FrameContext& frame) {
@@ -107,17 +112,21 @@ void PhysicsField::RunSignalTaps(const FrameContext& frame) {
 void PhysicsField::RunInertiaLowPass(const FrameContext& frame) {
     const GLint* viewport = frame.in.host.viewport;
     const float aspYX = static_cast<float>(viewport[3]) / static_cast<float>(std::max(1, viewport[2]));
-    // The shift, then its slope limited along rows into inertiaRows_, then
-    // along columns back into the inertia field.
-    BeginPass(inertiaField_, inertia_);
+    // The shift into the strip, then its slope limited along rows into
+    // inertiaRows_, then along columns into the inertia field.
+    const int gridWidth = inertiaField_.Width(), gridHeight = inertiaField_.Height();
+    BeginPass(inertiaStrip_, inertia_);
     inertia_.Bind(InertiaUnits::kPhysics, physField_.Current().Texture());
     inertia_.aspYX.Set(aspYX);
     inertia_.inertia.Set(frame.in.inertia);
+    inertia_.gridWidth.Set(gridWidth);
+    inertia_.gridHeight.Set(gridHeight);
+    inertia_.rowLength.Set(inertiaStrip_.Width());
     frame.in.quad->Draw();
 
     const ShiftSlopeRun runs[2] = {ShiftSlopeAlongRows(inertiaField_.Width(), aspYX, frame.in.inertia),
                                    ShiftSlopeAlongColumns(inertiaField_.Height(), aspYX, frame.in.inertia)};
-    const ffglex::RenderTarget* from[2] = {&inertiaField_, &inertiaRows_};
+    const ffglex::RenderTarget* from[2] = {&inertiaStrip_, &inertiaRows_};
     const ffglex::RenderTarget* to[2] = {&inertiaRows_, &inertiaField_};
     for (int pass = 0; pass < 2; ++pass) {
         BeginPass(*to[pass], shiftSlope_);
@@ -127,6 +136,9 @@ void PhysicsField::RunInertiaLowPass(const FrameContext& frame) {
         shiftSlope_.rise.Set(runs[pass].rise);
         shiftSlope_.aspYX.Set(aspYX);
         shiftSlope_.last.Set(pass == 1 ? 1.0f : 0.0f);
+        shiftSlope_.gridWidth.Set(gridWidth);
+        shiftSlope_.gridHeight.Set(gridHeight);
+        shiftSlope_.rowLength.Set(pass == 0 ? inertiaStrip_.Width() : 0);
         frame.in.quad->Draw();
     }
 }

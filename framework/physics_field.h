@@ -50,12 +50,16 @@ private:
     struct InertiaProgram : PassProgram {
         InertiaProgram() : PassProgram(kInertiaFS, InertiaUnits::kList) {}
         ffglex::UniformFloat aspYX{*this, "aspYX"}, inertia{*this, "inertia"};
+        ffglex::UniformInt gridWidth{*this, "gridWidth"}, gridHeight{*this, "gridHeight"},
+            rowLength{*this, "rowLength"};
     };
     struct ShiftSlopeProgram : PassProgram {
         ShiftSlopeProgram() : PassProgram(kShiftSlopeFS, ShiftSlopeUnits::kList) {}
         ffglex::UniformVec2 along{*this, "along"};
         ffglex::UniformInt reach{*this, "reach"};
         ffglex::UniformFloat rise{*this, "rise"}, aspYX{*this, "aspYX"}, last{*this, "last"};
+        ffglex::UniformInt gridWidth{*this, "gridWidth"}, gridHeight{*this, "gridHeight"},
+            rowLength{*this, "rowLength"};
     };
 
     void RunSignalTaps(const FrameContext& frame);
@@ -83,6 +87,9 @@ private:
     // the low-pass disc's scale, so a quarter of the texels holds it. Before
     // the limit on its slope along columns it is in inertiaRows_.
     ffglex::RenderTarget inertiaField_, inertiaRows_;
+    // The low-passed shift before either limit, the grid row after row in
+    // rows of InertiaStripRow texels: more tiles than the grid, more threads.
+    ffglex::RenderTarget inertiaStrip_;
     WarmUp warm_;
 };
 

@@ -425,7 +425,9 @@ const char* const kInertiaFS = R"(#version 410 core
 uniform sampler2D physTex;
 uniform float aspYX;    // host viewport height / width
 uniform float inertia;  // Inertia
-in vec2 uv;
+uniform int gridWidth;  // the quarter grid this pass works out
+uniform int gridHeight;
+uniform int rowLength;  // texels per row of the strip it is written into
 out vec4 fragColor;
 
 // The spring displacement averaged over a disc of radius 0.04 picture heights
@@ -435,6 +437,18 @@ out vec4 fragColor;
 // Then what the wrapper shifts the effect by, for the limit on its slope.
 void main()
 {
+	// The quarter grid laid out in a few long rows, row after row: a software
+	// rasteriser gives each 64 x 64 tile of a target to one thread, and the
+	// grid as it is, 120 x 68 at 1080p, fills four. The texels past its end
+	// are never read.
+	ivec2 s = ivec2( gl_FragCoord.xy );
+	int index = s.y * rowLength + s.x;
+	if( index >= gridWidth * gridHeight )
+	{
+		fragColor = vec4( 0.0 );
+		return;
+	}
+	vec2 uv = ( vec2( index % gridWidth, index / gridWidth ) + 0.5 ) / vec2( gridWidth, gridHeight );
 	const int taps = 64;
 	const mat2 turn = mat2( cos( 2.39996 ), sin( 2.39996 ), -sin( 2.39996 ), cos( 2.39996 ) );  // the golden angle
 	vec2 direction = vec2( 1.0, 0.0 );
@@ -461,7 +475,25 @@ uniform int reach;           // texels within which the largest shift can fall t
 uniform float rise;          // most the shift may change per texel, in picture heights
 uniform float aspYX;
 uniform float last;          // 1: write the shift in uv
+uniform int gridWidth;       // the quarter grid
+uniform int gridHeight;
+uniform int rowLength;       // > 0: shiftTex holds the grid in rows of this many texels
 out vec4 fragColor;
+
+vec2 shiftAt( ivec2 t )
+{
+	t = clamp( t, ivec2( 0 ), ivec2( gridWidth, gridHeight ) - 1 );
+	if( rowLength > 0 )
+	{
+		// (index + 0.5) / rowLength lies at least 0.5 / rowLength off a whole
+		// number, far beyond a float's rounding: the row is exact, without an
+		// integer division per tap
+		float index = float( t.y * gridWidth + t.x );
+		float row = floor( ( index + 0.5 ) / float( rowLength ) );
+		t = ivec2( int( index - row * float( rowLength ) ), int( row ) );
+	}
+	return texelFetch( shiftTex, t, 0 ).rg;
+}
 
 // Each component of the shift moved towards zero until it changes by at most
 // `rise` per texel: the largest field below it with that slope (the least of
@@ -472,18 +504,17 @@ out vec4 fragColor;
 // already, nothing changes.
 void main()
 {
-	ivec2 size = textureSize( shiftTex, 0 );
 	ivec2 t = ivec2( gl_FragCoord.xy );
 	ivec2 d = ivec2( along );
-	vec2 low = texelFetch( shiftTex, t, 0 ).rg;
+	vec2 low = shiftAt( t );
 	vec2 high = low;
 	// A texel k away moves this one only if rise * k is less than this shift
 	// and the largest of the other sign together; a shift of 0 stays 0.
 	float needed = low == vec2( 0.0 ) ? 0.0 : max( abs( low.x ), abs( low.y ) ) + 0.5 * rise * float( reach );
 	for( int k = 1; k <= reach && rise * float( k ) < needed; k++ )
 	{
-		vec2 a = texelFetch( shiftTex, clamp( t + d * k, ivec2( 0 ), size - 1 ), 0 ).rg;
-		vec2 b = texelFetch( shiftTex, clamp( t - d * k, ivec2( 0 ), size - 1 ), 0 ).rg;
+		vec2 a = shiftAt( t + d * k );
+		vec2 b = shiftAt( t - d * k );
 		low = min( low, min( a, b ) + rise * float( k ) );
 		high = max( high, max( a, b ) - rise * float( k ) );
 	}

@@ -87,14 +87,17 @@ struct PhysicsUnits {
 extern const char* const kPhysicsStudioFS;
 // Low-pass of the spring displacement, once per frame on a quarter of the
 // field grid, and the shift the wrapper applies from it (clamped, faded in,
-// scaled by Inertia), in picture heights.
+// scaled by Inertia), in picture heights; the grid (gridWidth x gridHeight)
+// written row after row into rows of rowLength texels.
 extern const char* const kInertiaFS;
 struct InertiaUnits {
     enum : int { kPhysics = 0 };
     static constexpr SamplerUnit kList[] = {{"physTex", kPhysics}};
 };
 // Limits the slope of the shift along rows or columns; the second run writes
-// the shift the wrapper displaces the effect by: (shift in uv, 0, 1).
+// the shift the wrapper displaces the effect by: (shift in uv, 0, 1). Writes
+// the grid as it is; reads it as it is (rowLength 0) or from the low-pass's
+// rows of rowLength texels.
 extern const char* const kShiftSlopeFS;
 struct ShiftSlopeUnits {
     enum : int { kShift = 0 };

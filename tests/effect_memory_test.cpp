@@ -346,8 +346,9 @@ TEST_F(EffectMemory, ATargetThatCannotBeMadeSkipsItsPassForOneFrame) {
 }
 
 // The shipped effect asks for no memory: beyond the host's framebuffer it
-// makes only the field grid's twenty-one (mask 4, motion 2, physics 4,
-// inertia 2: the shift and its slope limited along rows, signal taps 1,
+// makes only the field grid's twenty-two (mask 4, motion 2, physics 4,
+// inertia 3: the low-passed shift in long rows, its slope limited along rows
+// and the shift, signal taps 1,
 // Studio 3D's light and slope 2, and for each side one over the mask's
 // horizontal blurs and the motion field, one over both physics pairs and one
 // over both with the studio's two).
@@ -357,7 +358,7 @@ TEST(LedFrameMemory, MakesNoMemoryTarget) {
     ASSERT_TRUE(probe) << error;
     const auto before = testsupport::GLObjects::Snapshot();
     for (int f = 0; f < 3; ++f) ASSERT_TRUE(probe->Frame(testsupport::SolidImage(320, 180, 0.5f, 0.2f, 0.1f, 1.0f)));
-    EXPECT_EQ(testsupport::GLObjects::Snapshot().framebuffers.size(), before.framebuffers.size() + 21)
+    EXPECT_EQ(testsupport::GLObjects::Snapshot().framebuffers.size(), before.framebuffers.size() + 22)
         << testsupport::GLObjects::Snapshot().Beyond(before);
     probe->session().Close();
     EXPECT_TRUE(probe->TakeProblems().empty());

@@ -186,6 +186,9 @@ TEST_F(AssembledTextTest, InertiaFieldHoldsTheClampedFadedShiftScaledByInertia) 
         probe.BindTexture("physTex", 0, phys.id());
         probe.SetFloat("aspYX", c.aspYX);
         probe.SetFloat("inertia", c.inertia);
+        probe.SetInt("gridWidth", 4);
+        probe.SetInt("gridHeight", 4);
+        probe.SetInt("rowLength", 4);
         std::vector<float> px = probe.Run();
         ExpectNoGLError(c.name);
         const auto want = expectedShift(c.dx, c.dy, c.inertia);
@@ -194,6 +197,78 @@ TEST_F(AssembledTextTest, InertiaFieldHoldsTheClampedFadedShiftScaledByInertia) 
             EXPECT_NEAR(px[size_t(i) * 4 + 1], want[1], 2e-6f) << c.name;
         }
     }
+}
+
+// The low-pass writes its grid row after row into rows of any length, the
+// tail past the grid's end 0; the slope limit reads that layout as the grid
+// itself. A spring displacement that varies everywhere, so that a texel out
+// of place shows, and linearly, so that inside the grid the disc's mean is
+// the displacement at the mean of its taps: each texel samples its own place.
+TEST_F(AssembledTextTest, InertiaStripHoldsTheGridRowAfterRow) {
+    constexpr int kWidth = 6, kHeight = 5, kRow = 8, kRows = (kWidth * kHeight + kRow - 1) / kRow;
+    constexpr float kAspYX = 0.5625f, kInertia = 2.f;
+    auto spring = [](double u, double v) { return std::array<double, 2>{0.006 + 0.003 * u, 0.004 + 0.004 * v}; };
+    std::vector<float> texels;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const auto d = spring((x + 0.5) / kWidth, (y + 0.5) / kHeight);
+            texels.insert(texels.end(), {0.f, 0.f, float(d[0]), float(d[1])});
+        }
+    probe::FloatTexture phys(kWidth, kHeight, texels);
+    auto lowPass = [&](int width, int height, int rowLength) {
+        ShaderProbe probe(fx::kInertiaFS, width, height, fx::kPassVS);
+        EXPECT_TRUE(probe.ok()) << probe.log();
+        probe.BindTexture("physTex", 0, phys.id());
+        probe.SetFloat("aspYX", kAspYX);
+        probe.SetFloat("inertia", kInertia);
+        probe.SetInt("gridWidth", kWidth);
+        probe.SetInt("gridHeight", kHeight);
+        probe.SetInt("rowLength", rowLength);
+        return probe.Run();
+    };
+    const std::vector<float> grid = lowPass(kWidth, kHeight, kWidth), strip = lowPass(kRow, kRows, kRow);
+    ExpectNoGLError("low-pass");
+    ASSERT_EQ(strip.size(), size_t(kRow * kRows * 4));
+    for (size_t i = 0; i < strip.size(); ++i)
+        EXPECT_EQ(strip[i], i < grid.size() ? grid[i] : 0.f) << "texel " << i / 4 << " channel " << i % 4;
+    // The 64 taps' mean offset, in uv, as the pass places them.
+    double meanU = 0.0, meanV = 0.0;
+    for (int k = 0; k < 64; ++k) {
+        const double rr = 0.04 * std::sqrt((k + 0.5) / 64.0), angle = 2.39996 * k;
+        meanU += std::cos(angle) * rr * kAspYX / 64.0;
+        meanV += std::sin(angle) * rr / 64.0;
+    }
+    for (int y = 1; y + 1 < kHeight; ++y)
+        for (int x = 1; x + 1 < kWidth; ++x) {
+            const auto d = spring((x + 0.5) / kWidth + meanU, (y + 0.5) / kHeight + meanV);  // never faded nor clamped
+            const size_t at = size_t(y * kWidth + x) * 4;
+            // The filter's weights are fixed point, in 256ths of a texel: a few
+            // millionths; a place off by a texel is a thousandth here.
+            EXPECT_NEAR(grid[at], d[0] * kInertia / kAspYX, 1e-5) << "texel " << x << "," << y;
+            EXPECT_NEAR(grid[at + 1], d[1] * kInertia, 1e-5) << "texel " << x << "," << y;
+        }
+
+    auto limit = [&](const probe::FloatTexture& shift, float alongX, int rowLength) {
+        ShaderProbe probe(fx::kShiftSlopeFS, kWidth, kHeight, fx::kPassVS);
+        EXPECT_TRUE(probe.ok()) << probe.log();
+        probe.BindTexture("shiftTex", 0, shift.id());
+        probe.SetVec2("along", alongX, 1.f - alongX);
+        probe.SetInt("reach", 6);
+        probe.SetFloat("rise", 0.0005f);
+        probe.SetFloat("aspYX", kAspYX);
+        probe.SetFloat("last", 0.f);
+        probe.SetInt("gridWidth", kWidth);
+        probe.SetInt("gridHeight", kHeight);
+        probe.SetInt("rowLength", rowLength);
+        return probe.Run();
+    };
+    probe::FloatTexture asGrid(kWidth, kHeight, grid), asStrip(kRow, kRows, strip);
+    for (float alongX : {1.f, 0.f}) {
+        const std::vector<float> direct = limit(asGrid, alongX, 0);
+        EXPECT_EQ(limit(asStrip, alongX, kRow), direct) << (alongX > 0.f ? "along rows" : "along columns");
+        EXPECT_NE(direct, grid) << "the limit changes this field";
+    }
+    ExpectNoGLError("slope limit");
 }
 
 // The limit on the shift's slope along a row: each component moves towards
@@ -231,6 +306,9 @@ TEST_F(AssembledTextTest, ShiftSlopeLimitTurnsStepsIntoRampsTowardsZero) {
         probe.SetFloat("rise", run.rise);
         probe.SetFloat("aspYX", aspYX);
         probe.SetFloat("last", 0.f);
+        probe.SetInt("gridWidth", kTexels);
+        probe.SetInt("gridHeight", 1);
+        probe.SetInt("rowLength", 0);
         const std::vector<float> px = probe.Run();
         ExpectNoGLError(c.name);
         for (int ch = 0; ch < 2; ++ch) {
@@ -262,6 +340,9 @@ TEST_F(AssembledTextTest, ShiftSlopeLimitTurnsStepsIntoRampsTowardsZero) {
     probe.SetFloat("rise", 0.001f);
     probe.SetFloat("aspYX", aspYX);
     probe.SetFloat("last", 1.f);
+    probe.SetInt("gridWidth", 2);
+    probe.SetInt("gridHeight", 1);
+    probe.SetInt("rowLength", 0);
     const std::vector<float> px = probe.Run();
     EXPECT_NEAR(px[0], 0.01f * aspYX, 1e-7f);
     EXPECT_NEAR(px[1], -0.02f, 1e-7f);
