@@ -37,6 +37,10 @@ public:
     virtual void AfterFieldPasses() {}
     virtual void SetBrandUniforms(GLuint /*program*/) {}
     virtual void AfterBrandDraw() {}
+    // Whether the effect's frame switch `index` (see DeclareFrameSwitch) holds
+    // for this frame's main pass of width x height pixels, its `resolution`.
+    // Asked every frame: read parameters found once, never by name.
+    virtual bool FrameSwitchHolds(int /*index*/, int /*width*/, int /*height*/) const { return false; }
 
     // Every fragment text the effect's own programs compile from, named: the
     // main program, each of its variants, the pre-pass and state texts. For
@@ -63,6 +67,14 @@ protected:
     // nothing else with it. Frames with it off draw with a main program
     // compiled with it as that constant. At most two; before Setup.
     void DeclareSwitchParameter(const std::string& name, float offAtOrBelow);
+    // A define the effect's text tests (#ifdef NAME) for a shorter way to the
+    // picture its general form draws, valid in frames for which
+    // FrameSwitchHolds says so: those frames draw with a main program compiled
+    // with NAME defined; the others, and every frame without specialised
+    // programs, with the general form. On a driver that runs both sides of a
+    // branch this is how a uniform condition costs nothing. At most two;
+    // before Setup.
+    void DeclareFrameSwitch(const std::string& define);
 
     // The main program drawing this frame (the full one or a specialised
     // variant), for hooks that set uniforms of their own: in use from

@@ -162,7 +162,14 @@ void FXBase::RunFamilies(PassFamily* const* families, size_t count, FrameContext
 void FXBase::DrawMainPass(const FrameContext& frame, int width, int height) {
     // This frame's specialised program once it is linked; the full one
     // (which ProcessOpenGL gave the SDK's uniforms) until then.
-    const MainVariants::Variant* variant = m_->variants_.Select(m_->variants_.KeyFor(frame.in), *this);
+    // The frame switches see the `resolution` the program does: the render
+    // target's, or (width 0) the host's viewport, as the SDK's uniforms send it.
+    const int seenWidth = width > 0 ? width : static_cast<int>(viewport_.width);
+    const int seenHeight = width > 0 ? height : static_cast<int>(viewport_.height);
+    uint32_t holding = 0;
+    for (int i = 0; i < m_->frameSwitchCount_; ++i)
+        if (FrameSwitchHolds(i, seenWidth, seenHeight)) holding |= 1u << i;
+    const MainVariants::Variant* variant = m_->variants_.Select(m_->variants_.KeyFor(frame.in, holding), *this);
     mainProgramInUse_ = variant ? variant->program.Name() : program_.Name();
     m_->mainPass_.Prepare(mainProgramInUse_, variant ? variant->uniforms : m_->mainPass_.Full(), frame, barPhase_, width,
                       height);

@@ -6,18 +6,22 @@
 namespace fx {
 
 void MainVariants::Configure(const std::string& effectText, const MainTextSwitches& full,
-                             const SwitchParameter* parameters, int count) {
+                             const SwitchParameter* parameters, int count, const std::string* frameSwitches,
+                             int frameSwitchCount) {
     effectText_ = effectText;
     full_ = full;
     parameterCount_ = 0;
     for (int i = 0; i < count && parameterCount_ < kMaxSwitchParameters; ++i)
         if (parameters[i].param) parameters_[static_cast<size_t>(parameterCount_++)] = parameters[i];
+    frameSwitchCount_ = 0;
+    for (int i = 0; i < frameSwitchCount && frameSwitchCount_ < kMaxFrameSwitches; ++i)
+        frameSwitches_[static_cast<size_t>(frameSwitchCount_++)] = frameSwitches[i];
     disabled_ = ffglex::VariantsDisabledByEnvironment();
 }
 
 // The same tests as the wrapper's branches and the effect's declared
 // thresholds, on the same values.
-uint32_t MainVariants::KeyFor(const FrameInputs& in) const {
+uint32_t MainVariants::KeyFor(const FrameInputs& in, uint32_t frameSwitchesHolding) const {
     uint32_t key = 0;
     if (full_.studio && !(in.studio > 0.001f)) key |= kStudioOff;
     if (full_.genericInertia && !(in.inertia > 0.0f)) key |= kInertiaOff;
@@ -26,6 +30,8 @@ uint32_t MainVariants::KeyFor(const FrameInputs& in) const {
         const SwitchParameter& s = parameters_[static_cast<size_t>(i)];
         if (s.param->GetValue() <= s.offAtOrBelow) key |= kFirstParameterOff << i;
     }
+    for (int i = 0; i < frameSwitchCount_; ++i)
+        if (frameSwitchesHolding & (1u << i)) key |= FrameSwitchBit(i);
     return key;
 }
 
@@ -41,6 +47,14 @@ std::string MainVariants::VariantText(uint32_t key, const ffglqs::Plugin& plugin
         const std::string declaration = "uniform float " + name + ";\n";
         const size_t at = text.find(declaration);
         if (at != std::string::npos) text.replace(at, declaration.size(), "const float " + name + " = 0.0;\n");
+    }
+    // The defines of the frame switches that hold, after the version line.
+    std::string defines;
+    for (int i = 0; i < frameSwitchCount_; ++i)
+        if (key & FrameSwitchBit(i)) defines += "#define " + frameSwitches_[static_cast<size_t>(i)] + " 1\n";
+    if (!defines.empty()) {
+        const size_t line = text.rfind("#version", 0) == 0 ? text.find('\n') : std::string::npos;
+        text.insert(line == std::string::npos ? 0 : line + 1, defines);
     }
     return text;
 }

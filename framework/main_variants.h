@@ -4,7 +4,9 @@
 // value at or below its threshold turns a part of its look off). A variant is
 // the same text with this frame's off switches taken out (the define at 0,
 // the parameter declared as the constant 0), so a feature that is off costs
-// nothing. Each variant is compiled the first time its setting is seen,
+// nothing. An effect may also declare frame switches: defines its text tests
+// for a shorter way to the same picture, set in the variants of frames the
+// effect says they hold for. Each variant is compiled the first time its setting is seen,
 // without blocking where the driver compiles in the background, and draws
 // once it is linked; until then, and for good when it fails, the full program
 // draws the same picture.
@@ -25,6 +27,7 @@ namespace fx {
 class MainVariants {
 public:
     static constexpr int kMaxSwitchParameters = 2;
+    static constexpr int kMaxFrameSwitches = 2;
 
     // A parameter of the effect whose value at or below `offAtOrBelow` leaves
     // the look as the constant 0 would (the text does nothing else with it).
@@ -34,13 +37,14 @@ public:
         const ffglqs::Param* param = nullptr;
     };
 
-    // At Setup: the effect's text, the full program's switches and the
-    // effect's switch parameters (found in its final list).
+    // At Setup: the effect's text, the full program's switches, the effect's
+    // switch parameters (found in its final list) and its frame switches' defines.
     void Configure(const std::string& effectText, const MainTextSwitches& full, const SwitchParameter* parameters,
-                   int count);
+                   int count, const std::string* frameSwitches, int frameSwitchCount);
 
-    // This frame's setting: one bit per switch that is off.
-    uint32_t KeyFor(const FrameInputs& in) const;
+    // This frame's setting: one bit per switch that is off, and one per frame
+    // switch that holds (bit i of `frameSwitchesHolding`: the effect's switch i).
+    uint32_t KeyFor(const FrameInputs& in, uint32_t frameSwitchesHolding) const;
 
     // The variant to draw key's frame with, or null for the full program. The
     // first call for a key starts its compile; later ones poll a pending one.
@@ -53,7 +57,7 @@ public:
     const Variant* Select(uint32_t key, const ffglqs::Plugin& plugin);
 
     // Keys 1 .. KeyCount() - 1 name every variant; its text, for offline checks.
-    uint32_t KeyCount() const { return 1u << (3 + parameterCount_); }
+    uint32_t KeyCount() const { return 1u << (3 + parameterCount_ + frameSwitchCount_); }
     std::string VariantText(uint32_t key, const ffglqs::Plugin& plugin) const;
 
     // Variants compiled, waiting and failed, for tests and diagnostics.
@@ -62,12 +66,16 @@ public:
 
 private:
     enum : uint32_t { kStudioOff = 1u, kInertiaOff = 2u, kRevealOff = 4u, kFirstParameterOff = 8u };
-    static constexpr size_t kSlots = size_t{1} << (3 + kMaxSwitchParameters);
+    static constexpr size_t kSlots = size_t{1} << (3 + kMaxSwitchParameters + kMaxFrameSwitches);
+    // The bit of frame switch i: after those of the parameters.
+    uint32_t FrameSwitchBit(int i) const { return kFirstParameterOff << (parameterCount_ + i); }
 
     std::string effectText_;
     MainTextSwitches full_{};
     std::array<SwitchParameter, kMaxSwitchParameters> parameters_{};
     int parameterCount_ = 0;
+    std::array<std::string, kMaxFrameSwitches> frameSwitches_{};
+    int frameSwitchCount_ = 0;
     bool disabled_ = false;
     std::array<Variant, kSlots> slots_{};
 };

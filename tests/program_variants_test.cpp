@@ -20,7 +20,7 @@
 namespace {
 
 enum Param : uint32_t {
-    kVolume3D = 5, kMotionMode = 7, kStudio3D = 11, kDebris = 12, kMaterial = 15, kInertia = 17, kScope = 18
+    kSize = 1, kVolume3D = 5, kMotionMode = 7, kStudio3D = 11, kDebris = 12, kMaterial = 15, kInertia = 17, kScope = 18
 };
 
 // A patterned disc with a soft edge sliding across the frame: the fields, the
@@ -56,19 +56,22 @@ struct Setting {
 // programs or (ZYLI_NO_VARIANTS=1, read when an instance is made) with the
 // full programs only. Pictures per instance, per frame.
 constexpr int kSessionWidth = 96, kSessionHeight = 54;
+struct SessionSize {
+    int width = kSessionWidth, height = kSessionHeight;
+};
 
 // A session of Zyli_LEDFrame with `instances` instances, made with the
 // specialised programs allowed or not; null (and `error`) when it fails.
 std::unique_ptr<host::Session> OpenSession(bool variants, size_t instances, std::vector<host::Instance>* made,
-                                           std::string* error) {
+                                           std::string* error, SessionSize size = {}) {
     if (variants)
         unsetenv("ZYLI_NO_VARIANTS");
     else
         setenv("ZYLI_NO_VARIANTS", "1", 1);
     host::SessionOptions options;
     options.pluginPath = ZYLI_PLUGIN_PATH;
-    options.width = kSessionWidth;
-    options.height = kSessionHeight;
+    options.width = size.width;
+    options.height = size.height;
     auto session = host::Session::Create(options, error);
     if (session) {
         made->push_back(session->instance());
@@ -79,18 +82,18 @@ std::unique_ptr<host::Session> OpenSession(bool variants, size_t instances, std:
 }
 
 std::vector<std::vector<host::Image>> RenderInstances(const std::vector<Setting>& settings, bool variants,
-                                                      int frames) {
+                                                      int frames, SessionSize size = {}) {
     setenv("FX_DEMO_CLOCK", "1", 1);
     std::string error;
     std::vector<host::Instance> instances;
-    auto session = OpenSession(variants, settings.size(), &instances, &error);
+    auto session = OpenSession(variants, settings.size(), &instances, &error, size);
     std::vector<std::vector<host::Image>> pictures(settings.size());
     if (!session) {
         ADD_FAILURE() << error;
         return pictures;
     }
     for (int f = 0; f < frames; ++f) {
-        EXPECT_TRUE(session->SetInputPicture(MovingDisc(kSessionWidth, kSessionHeight, f)));
+        EXPECT_TRUE(session->SetInputPicture(MovingDisc(size.width, size.height, f)));
         for (size_t i = 0; i < settings.size(); ++i) {
             host::FrameSettings frame;
             frame.time = 1.0 + f / 30.0;
@@ -131,9 +134,10 @@ Difference Compare(const std::vector<host::Image>& a, const std::vector<host::Im
 constexpr int kFrames = 60;
 
 // One instance per setting, so each context compiles the full programs once.
-void ExpectVariantsDrawTheFullProgramsPictures(const std::vector<Setting>& settings) {
-    const std::vector<std::vector<host::Image>> full = RenderInstances(settings, false, kFrames);
-    const std::vector<std::vector<host::Image>> specialised = RenderInstances(settings, true, kFrames);
+void ExpectVariantsDrawTheFullProgramsPictures(const std::vector<Setting>& settings, SessionSize size = {},
+                                               int frames = kFrames) {
+    const std::vector<std::vector<host::Image>> full = RenderInstances(settings, false, frames, size);
+    const std::vector<std::vector<host::Image>> specialised = RenderInstances(settings, true, frames, size);
     for (size_t i = 0; i < settings.size(); ++i) {
         SCOPED_TRACE(settings[i].name);
         const Difference d = Compare(full[i], specialised[i]);
@@ -173,6 +177,47 @@ TEST(ProgramVariants, EveryMainSwitchSettingDrawsThePictureOfTheFullProgram) {
         {"all off", {{kInertia, 0.0f}}},
         {"Volume 3D below its threshold", {{kVolume3D, 0.0005f}}},
     });
+}
+
+// The LED grid takes one point a pixel where its cells are 4 pixels or more
+// (Size / 1080 x the height): there its frame switch holds and a variant
+// without the loop draws. At 320 x 180 a cell is Size / 6 pixels: the switch
+// holds from Size 24 on, with a margin at 24 itself, where the general text
+// draws; its edge is blurred below 10 pixels a cell, so each of these takes
+// the soft edge's way. Both sides of the boundary, the largest Size, and Size
+// changed on the way.
+TEST(ProgramVariants, TheOnePointLEDGridDrawsThePictureOfTheLoop) {
+    const SessionSize size{320, 180};
+    ExpectVariantsDrawTheFullProgramsPictures({{"Size 40", {{kSize, 40.0f}}},
+                                               {"Size 24.1", {{kSize, 24.1f}}},
+                                               {"Size 24, the boundary", {{kSize, 24.0f}}},
+                                               {"Size 23.9", {{kSize, 23.9f}}},
+                                               {"Size 30, Volume 3D on", {{kSize, 30.0f}, {kVolume3D, 0.7f}}}},
+                                              size, 12);
+
+    // A frame the switch holds for draws with a program of its own: one more
+    // is made when Size crosses the boundary, and it draws within a few frames.
+    std::string error;
+    std::vector<host::Instance> instances;
+    auto session = OpenSession(true, 1, &instances, &error, size);
+    ASSERT_TRUE(session) << error;
+    ASSERT_TRUE(session->SetInputPicture(MovingDisc(size.width, size.height, 0)));
+    auto programsAfter = [&](float ledSize) {
+        const host::ParameterValue value{kSize, ledSize};
+        host::FrameSettings frame;
+        frame.parameters = &value;
+        frame.parameterCount = 1;
+        for (int f = 0; f < 10; ++f) {
+            frame.time = 1.0 + f / 30.0;
+            EXPECT_TRUE(session->RenderFrame(frame));
+        }
+        return testsupport::GLObjects::Snapshot().programs.size();
+    };
+    const size_t general = programsAfter(20.0f);
+    EXPECT_EQ(programsAfter(20.5f), general) << "the same key: no program more";
+    EXPECT_EQ(programsAfter(36.0f), general + 1) << "the one-point variant";
+    session->Close();
+    EXPECT_TRUE(session->TakeProblems().empty());
 }
 
 // Every material (options 2 and up), the debris at full amount over the

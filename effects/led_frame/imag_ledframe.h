@@ -8,4 +8,11 @@ class IMAG_LEDFrame : public fx::FXBase {
 public:
     IMAG_LEDFrame();
     ~IMAG_LEDFrame() override = default;
+
+    // Frame switch 0, LED_ONE_POINT: cells of 4 pixels and more, where the
+    // text takes one point of the grid a pixel.
+    bool FrameSwitchHolds(int index, int width, int height) const override;
+
+private:
+    const ffglqs::Param* size_ = nullptr;
 };

@@ -159,11 +159,18 @@ void main()
 		float share = px / float( n );
 		float soft = max( share - 0.1, 0.0 ) * 0.5;
 		float blend = smoothstep( 0.1, 0.2, px );
+#ifdef LED_ONE_POINT
+		// n is 1 in every frame drawn with this define (the effect's frame
+		// switch): the loop's one point, without the loop, which a software
+		// rasteriser pays for on every pixel even when it runs once.
+		vec4 sum = ledAt( g, soft, blend, lc );
+#else
 		vec4 sum = vec4( 0.0 );
 		for( int j = 0; j < n; j++ )
 			for( int i = 0; i < n; i++ )
 				sum += ledAt( g + ( vec2( float( i ), float( j ) ) + 0.5 - 0.5 * float( n ) ) * share, soft, blend, lc );
 		sum /= float( n * n );
+#endif
 		col = sum.a > 1e-4 ? sum.rgb / sum.a : vec3( 0.0 );
 		alpha = sum.a;
 	}
