@@ -3,29 +3,15 @@
 #include "host/gl_api.h"
 
 #include <cstring>
-#include <utility>
 #include <vector>
 
 namespace host {
 
-Texture::~Texture() {
-    if (id_) glDeleteTextures(1, &id_);
-}
-
-Texture::Texture(Texture&& other) noexcept : id_(std::exchange(other.id_, 0u)) {}
-
-Texture& Texture::operator=(Texture&& other) noexcept {
-    if (this != &other) {
-        if (id_) glDeleteTextures(1, &id_);
-        id_ = std::exchange(other.id_, 0u);
-    }
-    return *this;
-}
-
 Texture Texture::Create2D(int width, int height, uint32_t internalFormat) {
-    Texture texture;
-    glGenTextures(1, &texture.id_);
-    glBindTexture(GL_TEXTURE_2D, texture.id_);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    Texture texture(name);
+    glBindTexture(GL_TEXTURE_2D, name);
     const GLenum type = internalFormat == GL_RGBA32F ? GL_FLOAT : GL_UNSIGNED_BYTE;
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, GL_RGBA, type, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

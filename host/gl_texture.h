@@ -3,6 +3,7 @@
 // texture that may be larger than the picture).
 #pragma once
 
+#include "host/gl_name.h"
 #include "host/image.h"
 #include "platform/ffgl_abi.h"
 
@@ -10,24 +11,16 @@
 
 namespace host {
 
-class Texture {
+class Texture : public GlName<&DeleteTextureName> {
 public:
     Texture() = default;
-    ~Texture();
-    Texture(Texture&& other) noexcept;
-    Texture& operator=(Texture&& other) noexcept;
-    Texture(const Texture&) = delete;
-    Texture& operator=(const Texture&) = delete;
 
     // A width x height 2D texture with one level, linear filtering and
     // clamp-to-edge; `internalFormat` GL_RGBA8 or GL_RGBA32F. Contents undefined.
     static Texture Create2D(int width, int height, uint32_t internalFormat);
 
-    uint32_t id() const { return id_; }
-    explicit operator bool() const { return id_ != 0; }
-
 private:
-    uint32_t id_ = 0;
+    explicit Texture(uint32_t id) : GlName(id) {}
 };
 
 class InputTexture {

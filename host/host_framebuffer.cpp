@@ -2,7 +2,6 @@
 
 #include "host/gl_api.h"
 
-#include <utility>
 
 namespace host {
 namespace {
@@ -22,24 +21,10 @@ private:
 
 }  // namespace
 
-Framebuffer::~Framebuffer() {
-    if (id_) glDeleteFramebuffers(1, &id_);
-}
-
-Framebuffer::Framebuffer(Framebuffer&& other) noexcept : id_(std::exchange(other.id_, 0u)) {}
-
-Framebuffer& Framebuffer::operator=(Framebuffer&& other) noexcept {
-    if (this != &other) {
-        if (id_) glDeleteFramebuffers(1, &id_);
-        id_ = std::exchange(other.id_, 0u);
-    }
-    return *this;
-}
-
 Framebuffer Framebuffer::Create() {
-    Framebuffer framebuffer;
-    glGenFramebuffers(1, &framebuffer.id_);
-    return framebuffer;
+    GLuint name = 0;
+    glGenFramebuffers(1, &name);
+    return Framebuffer(name);
 }
 
 bool HostFramebuffer::Create(int width, int height, PixelFormat format) {

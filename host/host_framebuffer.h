@@ -3,6 +3,7 @@
 // read-back of what the plug-in drew.
 #pragma once
 
+#include "host/gl_name.h"
 #include "host/gl_texture.h"
 #include "host/image.h"
 
@@ -14,21 +15,13 @@ namespace host {
 enum class PixelFormat { kRGBA8, kRGBA32F };
 
 // RAII owner of a GL framebuffer name.
-class Framebuffer {
+class Framebuffer : public GlName<&DeleteFramebufferName> {
 public:
     Framebuffer() = default;
-    ~Framebuffer();
-    Framebuffer(Framebuffer&& other) noexcept;
-    Framebuffer& operator=(Framebuffer&& other) noexcept;
-    Framebuffer(const Framebuffer&) = delete;
-    Framebuffer& operator=(const Framebuffer&) = delete;
-
     static Framebuffer Create();
-    uint32_t id() const { return id_; }
-    explicit operator bool() const { return id_ != 0; }
 
 private:
-    uint32_t id_ = 0;
+    explicit Framebuffer(uint32_t id) : GlName(id) {}
 };
 
 class HostFramebuffer {

@@ -3,7 +3,6 @@
 #include "host/gl_api.h"
 
 #include <cstring>
-#include <utility>
 
 namespace host {
 namespace {
@@ -18,24 +17,10 @@ public:
 
 }  // namespace
 
-Buffer::~Buffer() {
-    if (id_) glDeleteBuffers(1, &id_);
-}
-
-Buffer::Buffer(Buffer&& other) noexcept : id_(std::exchange(other.id_, 0u)) {}
-
-Buffer& Buffer::operator=(Buffer&& other) noexcept {
-    if (this != &other) {
-        if (id_) glDeleteBuffers(1, &id_);
-        id_ = std::exchange(other.id_, 0u);
-    }
-    return *this;
-}
-
 Buffer Buffer::Create() {
-    Buffer buffer;
-    glGenBuffers(1, &buffer.id_);
-    return buffer;
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    return Buffer(name);
 }
 
 PixelReadRing::PixelReadRing(int depth) : slots_(size_t(depth > 0 ? depth : 1)) {

@@ -4,6 +4,7 @@
 // Reads come back in the order they were started.
 #pragma once
 
+#include "host/gl_name.h"
 #include "host/host_framebuffer.h"
 #include "host/image.h"
 
@@ -14,21 +15,13 @@
 namespace host {
 
 // RAII owner of a GL buffer name.
-class Buffer {
+class Buffer : public GlName<&DeleteBufferName> {
 public:
     Buffer() = default;
-    ~Buffer();
-    Buffer(Buffer&& other) noexcept;
-    Buffer& operator=(Buffer&& other) noexcept;
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
-
     static Buffer Create();
-    uint32_t id() const { return id_; }
-    explicit operator bool() const { return id_ != 0; }
 
 private:
-    uint32_t id_ = 0;
+    explicit Buffer(uint32_t id) : GlName(id) {}
 };
 
 class PixelReadRing {

@@ -2,15 +2,18 @@
 // every check of the other tests rests on a 4.1 core debug context whose
 // errors reach the recorder, and on an export reader that refuses what is no
 // library instead of listing nothing; the contract checker, which meets
-// each kind of leftover state once in a small fixture of its own; and the
-// host texture, whose padding the effect tests rely on to show a leak.
+// each kind of leftover state once in a small fixture of its own; the host
+// texture, whose padding the effect tests rely on to show a leak; and the
+// owners of the harness's GL names, which a long zyli-render run makes anew.
 #include "host/gl_api.h"
 #include "host/gl_context.h"
 #include "host/gl_contract.h"
 #include "host/gl_debug_recorder.h"
 #include "host/gl_texture.h"
+#include "host/host_framebuffer.h"
 #include "host/image.h"
 #include "host/library_exports.h"
+#include "host/pixel_read_ring.h"
 #include "host/session.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -145,6 +149,56 @@ TEST(HarnessTexture, PaddingIsFilledWhicheverWayTheTextureIsPadded) {
                 }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// Each kind of name the harness owns ends with its owner, is handed over by
+// a move (the source left empty) and is ended by a move-assignment over it.
+// Framebuffer and buffer names are objects only once bound: bind each.
+template <typename Owner>
+void ExpectOwnsItsName(const char* kind, Owner (*make)(), GLboolean (*exists)(GLuint), void (*bind)(GLuint)) {
+    SCOPED_TRACE(kind);
+    GLuint first = 0, second = 0;
+    {
+        Owner a = make();
+        first = a.id();
+        ASSERT_NE(first, 0u);
+        bind(first);
+        Owner b = std::move(a);
+        EXPECT_EQ(a.id(), 0u);
+        EXPECT_FALSE(a);
+        EXPECT_EQ(b.id(), first);
+        Owner c = make();
+        second = c.id();
+        bind(second);
+        b = std::move(c);
+        EXPECT_FALSE(exists(first)) << "the name a move-assignment replaced";
+        EXPECT_TRUE(exists(second));
+        b = std::move(b);  // onto itself: kept
+        EXPECT_TRUE(exists(second));
+    }
+    EXPECT_FALSE(exists(second)) << "the name its last owner held";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(HarnessNames, EachOwnerDeletesItsNameOnceAndHandsItOverOnAMove) {
+    std::string error;
+    auto context = host::GLContext::Create(&error);
+    ASSERT_TRUE(context) << error;
+    ExpectOwnsItsName<host::Texture>(
+        "texture", [] { return host::Texture::Create2D(4, 4, GL_RGBA8); }, [](GLuint n) { return glIsTexture(n); },
+        [](GLuint) {});
+    ExpectOwnsItsName<host::Framebuffer>(
+        "framebuffer", [] { return host::Framebuffer::Create(); }, [](GLuint n) { return glIsFramebuffer(n); },
+        [](GLuint n) {
+            glBindFramebuffer(GL_FRAMEBUFFER, n);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        });
+    ExpectOwnsItsName<host::Buffer>(
+        "buffer", [] { return host::Buffer::Create(); }, [](GLuint n) { return glIsBuffer(n); },
+        [](GLuint n) {
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, n);
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        });
 }
 
 TEST(HarnessExports, FilesThatAreNoLibraryAreRefused) {
