@@ -1,5 +1,7 @@
 #include "debris/debris_shaders.h"
 
+#include "shaders/source_join.h"
+
 namespace fx {
 
 const char* const kDebrisUpdateFS = R"(#version 410 core
@@ -252,19 +254,12 @@ void main()
 }
 )";
 
-const char* const kDebrisBinFS = R"(#version 410 core
-uniform sampler2D s0Tex;
-uniform sampler2D s1Tex;
-uniform sampler2D s2Tex;
-uniform sampler2D s3Tex;
-uniform float aspect;
-uniform float lastDt;
-uniform float mStretch, mExpand, mFlutA;
-uniform int mShape;
-uniform vec2 binCells;
-in vec2 uv;
-out vec4 fragColor;
+namespace {
 
+// What the bins and the render both work out of a piece: how far from its
+// centre it can draw. Expects mShape, mStretch, mExpand, mFlutA and lastDt
+// declared before it.
+constexpr char kPieceReach[] = R"(
 // How much farther than the reach a small piece's edge reaches once it is
 // widened to a pixel's footprint (the render's edgeHalf and rayHalf): 1.95
 // pixels past its outline, stretched by the piece's travel and shutter, less
@@ -278,6 +273,31 @@ float edgeReach( float pixelP, float spd, float sz0 )
 	return max( 2.0 * pixelP * ( 1.0 + mStretch * spd * 8.0 + spd * lastDt * 0.5 / max( sz0, 1e-4 ) ) - 0.2 * sz0, 0.0 );
 }
 
+// The circle around a piece's centre, in P, outside which it draws nothing:
+// its outline at its stretch, growth and melt, its flutter's sway at its
+// perspective, its travel over the shutter, and its widened edge.
+float pieceReach( float sz0, float spd, float persp, float pixelP )
+{
+	return sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 * persp + spd * lastDt * 1.5
+	       + edgeReach( pixelP, spd, sz0 );
+}
+)";
+
+constexpr char kBinHead[] = R"(#version 410 core
+uniform sampler2D s0Tex;
+uniform sampler2D s1Tex;
+uniform sampler2D s2Tex;
+uniform sampler2D s3Tex;
+uniform float aspect;
+uniform float lastDt;
+uniform float mStretch, mExpand, mFlutA;
+uniform int mShape;
+uniform vec2 binCells;
+in vec2 uv;
+out vec4 fragColor;
+
+)";
+constexpr char kBinMain[] = R"(
 // Squared distance from p to the box lo..hi, 0 inside it.
 float boxDistance2( vec2 p, vec2 lo, vec2 hi )
 {
@@ -313,8 +333,7 @@ void main()
 		vec2 cp = C + ( vec2( s0.x * aspect, s0.y ) - C ) * persp;
 		float spd = length( vec2( s0.z * aspect, s0.w ) * persp );
 		float sz0 = s2.x * persp;
-		float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 * persp + spd * lastDt * 1.5
-		          + edgeReach( pixel.y, spd, sz0 );
+		float ext = pieceReach( sz0, spd, persp, pixel.y );
 		float reach = ext * 1.001 + 1e-5;
 		bool hit = !( boxDistance2( cp, loP, hiP ) > reach * reach );
 
@@ -337,7 +356,15 @@ void main()
 }
 )";
 
-const char* const kDebrisRenderFS = R"(#version 410 core
+constexpr auto kBinText = JoinSource(kBinHead, kPieceReach, kBinMain);
+
+}  // namespace
+
+const char* const kDebrisBinFS = kBinText.data();
+
+namespace {
+
+constexpr char kRenderHead[] = R"(#version 410 core
 uniform sampler2D fxTex;
 uniform sampler2D atlasTex;
 uniform sampler2D s0Tex;
@@ -409,19 +436,8 @@ void readLight()
 	floorLight = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env ) * 0.25;
 }
 
-// How much farther than the reach a small piece's edge reaches once it is
-// widened to a pixel's footprint (the render's edgeHalf and rayHalf): 1.95
-// pixels past its outline, stretched by the piece's travel and shutter, less
-// the 0.2 sizes the reach leaves beyond the largest outline (the leaf's, 1.09
-// sizes, melting to 1.35 times that). The glowing shapes and the blocks keep
-// their edges.
-float edgeReach( float pixelP, float spd, float sz0 )
-{
-	if( mShape > 3 && mShape != 7 )
-		return 0.0;
-	return max( 2.0 * pixelP * ( 1.0 + mStretch * spd * 8.0 + spd * lastDt * 0.5 / max( sz0, 1e-4 ) ) - 0.2 * sz0, 0.0 );
-}
-
+)";
+constexpr char kRenderMain[] = R"(
 // An edge 1 - smoothstep( c - h, c + h, d ) is drawn at least as wide as the
 // pixel's footprint, so a small piece converges to the large one scaled
 // down: a smoothstep 1.3 pixels wide spreads like a pixel's box (their
@@ -507,8 +523,7 @@ void drawPiece( int idx, vec2 P, bool shiny )
 	float sz0 = s2.x * persp;
 	// One pixel of the host viewport the render draws, in P.
 	float pixelP = 1.0 / ( binCells.y * 16.0 );
-	float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 * persp + spd * lastDt * 1.5
-	          + edgeReach( pixelP, spd, sz0 );
+	float ext = pieceReach( sz0, spd, persp, pixelP );
 	vec2 dp0 = P - cp;
 
 	// Contact shadow on the floor, whether or not the piece reaches this pixel.
@@ -809,5 +824,11 @@ void main()
 	fragColor = vec4( clamp( o.rgb, vec3( 0.0 ), vec3( o.a ) ), o.a );
 }
 )";
+
+constexpr auto kRenderText = JoinSource(kRenderHead, kPieceReach, kRenderMain);
+
+}  // namespace
+
+const char* const kDebrisRenderFS = kRenderText.data();
 
 }  // namespace fx
