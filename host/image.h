@@ -19,6 +19,12 @@ struct Image {
     uint8_t* Pixel(int x, int y) { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
     const uint8_t* Pixel(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
     bool empty() const { return width <= 0 || height <= 0; }
+
+    // Makes it w x h for a picture to be written over it whole: as it is when
+    // it has that size already (what a frame loop reuses), else a new one.
+    void SizeFor(int w, int h) {
+        if (width != w || height != h) *this = Image(w, h);
+    }
 };
 
 // Any PNG (grey, palette, 16-bit...) comes back as RGBA8.

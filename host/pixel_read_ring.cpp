@@ -44,7 +44,7 @@ void PixelReadRing::Start(const HostFramebuffer& framebuffer) {
 
 bool PixelReadRing::TakeOldest(Image* image) {
     Slot& slot = slots_[size_t(oldest_)];
-    if (image->width != slot.width || image->height != slot.height) *image = Image(slot.width, slot.height);
+    image->SizeFor(slot.width, slot.height);
     const size_t bytes = image->rgba.size();
     ScopedPackBuffer bound(slot.buffer.id());
     const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(bytes), GL_MAP_READ_BIT);

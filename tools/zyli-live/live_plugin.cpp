@@ -71,7 +71,7 @@ void LivePlugin::Frame(double time, float bpm, host::Image* output) {
     frame.parameterCount = sent_.size();
     if (!session_->RenderFrame(frame)) Collect({"process frame (17) failed at " + std::to_string(time) + " s"});
     const host::HostFramebuffer& drawn = session_->output();
-    if (output->width != drawn.width() || output->height != drawn.height()) *output = host::Image(drawn.width(), drawn.height());
+    output->SizeFor(drawn.width(), drawn.height());
     drawn.ReadRGBA8Into(output->rgba.data());
 }
 

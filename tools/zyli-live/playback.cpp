@@ -46,7 +46,7 @@ const host::Image& Playback::FileLaidOut(bool sideBySide) {
 
 void Playback::Compose(bool sideBySide) {
     if (!sideBySide || composedBoth_) return;
-    if (inputPanel_.width != width_ || inputPanel_.height != height_) inputPanel_ = host::Image(width_, height_);
+    inputPanel_.SizeFor(width_, height_);
     tools::Resample(inputPicture_, &inputPanel_);
     tools::PlaceSideBySide(inputPanel_, rendered_, &both_);
     composedBoth_ = true;
