@@ -135,8 +135,7 @@ void FXBase::Setup(const EffectDescription& d) {
     SetFragmentShader(AssembleMainText(effectText, switches));
     for (int i = 0; i < m_->switchParameterCount_; ++i)
         m_->switchParameters_[static_cast<size_t>(i)].param = FindParam(m_->switchParameters_[static_cast<size_t>(i)].name);
-    m_->variants_.Configure(effectText, switches, m_->switchParameters_.data(), m_->switchParameterCount_,
-                            m_->frameSwitches_.data(), m_->frameSwitchCount_);
+    m_->variants_.Configure(effectText, switches, m_->switchParameters_.data(), m_->switchParameterCount_);
     if (m_->prePass_.IsEnabled()) m_->prePass_.SetText(AssemblePreText(effectText));
     if (m_->statePass_.IsEnabled()) m_->statePass_.SetText(AssembleStateText(effectText));
 }
@@ -156,10 +155,7 @@ void FXBase::DeclareSwitchParameter(const std::string& name, float offAtOrBelow)
     s.offAtOrBelow = offAtOrBelow;
 }
 
-void FXBase::DeclareFrameSwitch(const std::string& define) {
-    if (m_->frameSwitchCount_ >= MainVariants::kMaxFrameSwitches) return;
-    m_->frameSwitches_[static_cast<size_t>(m_->frameSwitchCount_++)] = define;
-}
+void FXBase::DeclareFrameSwitch(const std::string& define) { m_->variants_.DeclareFrameSwitch(define); }
 
 FFResult FXBase::Init() {
     m_->mainPass_.Resolve(program_.Name());

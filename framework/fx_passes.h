@@ -56,8 +56,6 @@ struct FXBase::Passes {
 
     std::array<MainVariants::SwitchParameter, MainVariants::kMaxSwitchParameters> switchParameters_{};
     int switchParameterCount_ = 0;
-    std::array<std::string, MainVariants::kMaxFrameSwitches> frameSwitches_{};
-    int frameSwitchCount_ = 0;
     MainVariants variants_;
 
     // The families by role, in frame order: the fields before the effect's

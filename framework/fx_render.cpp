@@ -167,7 +167,7 @@ void FXBase::DrawMainPass(const FrameContext& frame, int width, int height) {
     const int seenWidth = width > 0 ? width : static_cast<int>(viewport_.width);
     const int seenHeight = width > 0 ? height : static_cast<int>(viewport_.height);
     uint32_t holding = 0;
-    for (int i = 0; i < m_->frameSwitchCount_; ++i)
+    for (int i = 0; i < m_->variants_.FrameSwitchCount(); ++i)
         if (FrameSwitchHolds(i, seenWidth, seenHeight)) holding |= 1u << i;
     const MainVariants::Variant* variant = m_->variants_.Select(m_->variants_.KeyFor(frame.in, holding), *this);
     mainProgramInUse_ = variant ? variant->program.Name() : program_.Name();

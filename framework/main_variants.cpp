@@ -6,17 +6,17 @@
 namespace fx {
 
 void MainVariants::Configure(const std::string& effectText, const MainTextSwitches& full,
-                             const SwitchParameter* parameters, int count, const std::string* frameSwitches,
-                             int frameSwitchCount) {
+                             const SwitchParameter* parameters, int count) {
     effectText_ = effectText;
     full_ = full;
     parameterCount_ = 0;
     for (int i = 0; i < count && parameterCount_ < kMaxSwitchParameters; ++i)
         if (parameters[i].param) parameters_[static_cast<size_t>(parameterCount_++)] = parameters[i];
-    frameSwitchCount_ = 0;
-    for (int i = 0; i < frameSwitchCount && frameSwitchCount_ < kMaxFrameSwitches; ++i)
-        frameSwitches_[static_cast<size_t>(frameSwitchCount_++)] = frameSwitches[i];
     disabled_ = ffglex::VariantsDisabledByEnvironment();
+}
+
+void MainVariants::DeclareFrameSwitch(const std::string& define) {
+    if (frameSwitchCount_ < kMaxFrameSwitches) frameSwitches_[static_cast<size_t>(frameSwitchCount_++)] = define;
 }
 
 // The same tests as the wrapper's branches and the effect's declared

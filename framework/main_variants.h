@@ -37,10 +37,14 @@ public:
         const ffglqs::Param* param = nullptr;
     };
 
-    // At Setup: the effect's text, the full program's switches, the effect's
-    // switch parameters (found in its final list) and its frame switches' defines.
+    // Before Configure: a frame switch's define, at most kMaxFrameSwitches.
+    void DeclareFrameSwitch(const std::string& define);
+    int FrameSwitchCount() const { return frameSwitchCount_; }
+
+    // At Setup: the effect's text, the full program's switches and the
+    // effect's switch parameters (found in its final list).
     void Configure(const std::string& effectText, const MainTextSwitches& full, const SwitchParameter* parameters,
-                   int count, const std::string* frameSwitches, int frameSwitchCount);
+                   int count);
 
     // This frame's setting: one bit per switch that is off, and one per frame
     // switch that holds (bit i of `frameSwitchesHolding`: the effect's switch i).
