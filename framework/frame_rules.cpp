@@ -22,7 +22,7 @@ namespace {
 // A component may have to fall from that to zero, and on from there to the
 // largest of the other sign: the limit sees that far.
 ShiftSlopeRun ShiftSlopeRunOf(float texelHeights, float aspYX, float inertia) {
-    const float largest = 0.02f * std::max(inertia, 0.0f) * std::max(1.0f / std::max(aspYX, 1e-3f), 1.0f);
+    const float largest = kLargestShift * std::max(inertia, 0.0f) * std::max(1.0f / std::max(aspYX, 1e-3f), 1.0f);
     const float rise = kShiftSlope * texelHeights;
     return {rise, std::clamp(static_cast<int>(std::ceil(2.0f * largest / rise)), 0, 64)};
 }

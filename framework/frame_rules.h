@@ -25,6 +25,10 @@ int InertiaStripRow(int texels);
 // and how many texels it needs to go from 0.02 x Inertia uv to the same of the
 // other sign.
 constexpr float kShiftSlope = 0.45f;
+// The largest component of the wrapper's shift per unit of Inertia, in uv
+// across and up: the low-pass's clamp on the spring's mean displacement
+// (the slope limit only ever moves a shift towards zero).
+constexpr float kLargestShift = 0.02f;
 struct ShiftSlopeRun {
     float rise;
     int reach;

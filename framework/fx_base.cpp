@@ -149,13 +149,32 @@ void FXBase::EnablePre(float scale, int maxArea, int fixedWidth, int fixedHeight
 void FXBase::EnableState(float scale, int iterations) { m_->statePass_.Enable(scale, iterations); }
 
 void FXBase::DeclareSwitchParameter(const std::string& name, float offAtOrBelow) {
+    AddSwitchParameter(name, offAtOrBelow, false);
+}
+
+void FXBase::DeclareFullParameter(const std::string& name, float fullAtOrAbove) {
+    AddSwitchParameter(name, fullAtOrAbove, true);
+}
+
+void FXBase::AddSwitchParameter(const std::string& name, float threshold, bool full) {
     if (m_->switchParameterCount_ >= MainVariants::kMaxSwitchParameters) return;
     MainVariants::SwitchParameter& s = m_->switchParameters_[static_cast<size_t>(m_->switchParameterCount_++)];
     s.name = name;
-    s.offAtOrBelow = offAtOrBelow;
+    s.threshold = threshold;
+    s.full = full;
 }
 
-void FXBase::DeclareFrameSwitch(const std::string& define) { m_->variants_.DeclareFrameSwitch(define); }
+void FXBase::DeclareFrameSwitch(const std::string& define) {
+    if (m_->frameSwitchCount_ >= static_cast<int>(m_->frameSwitches_.size())) return;
+    const int index = m_->variants_.DeclareFrameSwitch(define);
+    if (index >= 0) m_->frameSwitches_[static_cast<size_t>(m_->frameSwitchCount_++)] = index;
+}
+
+void FXBase::DeclareFrameRegion(const std::string& insideDefine, const std::string& outsideDefine) {
+    if (m_->regionInside_ >= 0) return;
+    m_->regionInside_ = m_->variants_.DeclareFrameSwitch(insideDefine);
+    m_->regionOutside_ = m_->variants_.DeclareFrameSwitch(outsideDefine);
+}
 
 FFResult FXBase::Init() {
     m_->mainPass_.Resolve(program_.Name());
@@ -176,8 +195,13 @@ void FXBase::Clean() {
 std::vector<std::pair<std::string, std::string>> FXBase::AssembledTexts() const {
     std::vector<std::pair<std::string, std::string>> texts;
     texts.emplace_back("main", EffectFragmentText(GetFragmentShader()));
-    for (uint32_t key = 1; key < m_->variants_.KeyCount(); ++key)
+    for (uint32_t key = 1; key < m_->variants_.KeyCount(); ++key) {
+        // No pixel lies both inside the region and outside it.
+        if (m_->regionInside_ >= 0 && (key & m_->variants_.FrameSwitchBit(m_->regionInside_)) &&
+            (key & m_->variants_.FrameSwitchBit(m_->regionOutside_)))
+            continue;
         texts.emplace_back("main-variant-" + std::to_string(key), m_->variants_.VariantText(key, *this));
+    }
     if (m_->prePass_.IsEnabled()) texts.emplace_back("pre", EffectFragmentText(m_->prePass_.Text()));
     if (m_->statePass_.IsEnabled()) texts.emplace_back("state", EffectFragmentText(m_->statePass_.Text()));
     return texts;

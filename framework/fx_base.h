@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/effect_description.h"
+#include "framework/frame_region.h"
 #include "platform/plugin_base.h"
 
 #include <memory>
@@ -41,6 +42,12 @@ public:
     // for this frame's main pass of width x height pixels, its `resolution`.
     // Asked every frame: read parameters found once, never by name.
     virtual bool FrameSwitchHolds(int /*index*/, int /*width*/, int /*height*/) const { return false; }
+    // This frame's region (see DeclareFrameRegion) for a main pass whose
+    // `resolution` is width x height: where the text's uv lies inside
+    // `region` it takes the inside way, elsewhere the outside way (an empty
+    // or inverted rectangle: everywhere). False: no region this frame, the
+    // general text draws it whole. Asked every frame, as FrameSwitchHolds.
+    virtual bool FrameRegion(int /*width*/, int /*height*/, PictureRect& /*region*/) const { return false; }
 
     // Every fragment text the effect's own programs compile from, named: the
     // main program, each of its variants, the pre-pass and state texts. For
@@ -67,6 +74,13 @@ protected:
     // nothing else with it. Frames with it off draw with a main program
     // compiled with it as that constant. At most two; before Setup.
     void DeclareSwitchParameter(const std::string& name, float offAtOrBelow);
+    // A parameter whose value at or above `fullAtOrAbove` (its maximum,
+    // usually) leaves the picture as that value does: frames with it there
+    // draw with a main program compiled with it as that constant, in which
+    // the compiler drops what the value leaves out (a mix by it at 1 reads
+    // nothing of its other side). Shares the two places of the switch
+    // parameters; before Setup.
+    void DeclareFullParameter(const std::string& name, float fullAtOrAbove);
     // A define the effect's text tests (#ifdef NAME) for a shorter way to the
     // picture its general form draws, valid in frames for which
     // FrameSwitchHolds says so: those frames draw with a main program compiled
@@ -75,6 +89,16 @@ protected:
     // branch this is how a uniform condition costs nothing. At most two;
     // before Setup.
     void DeclareFrameSwitch(const std::string& define);
+    // A rectangle of the picture, given each frame by FrameRegion, inside
+    // which the text takes one way for every pixel (#ifdef `insideDefine`) and
+    // outside which another (#ifdef `outsideDefine`), as a box with a border
+    // does. The main pass draws the pixels inside it with the first define,
+    // those outside with the second, and the band along its edge, as wide as
+    // the framework's displacement can move the text's uv and two pixels
+    // more, with the general text: a branch by position, which a driver that
+    // runs both sides of a branch pays on every pixel, costs nothing. Each
+    // piece's picture is the general text's. At most one; before Setup.
+    void DeclareFrameRegion(const std::string& insideDefine, const std::string& outsideDefine);
 
     // The main program drawing this frame (the full one or a specialised
     // variant), for hooks that set uniforms of their own: in use from
@@ -85,12 +109,17 @@ private:
     struct Passes;
 
     void ReleaseFieldTargets();
+    void AddSwitchParameter(const std::string& name, float threshold, bool full);
     // The frame's inputs, fixed before the first pass; false when the frame cannot run.
     bool ReadFrameInputs(const ffgl::ProcessOpenGLStruct& frame, FrameInputs& in);
     void ReadParameters(FrameInputs& in) const;
     void RunMainAndOutput(FrameContext& fc);
     void RunFamilies(PassFamily* const* families, size_t count, FrameContext& frame);
     void DrawMainPass(const FrameContext& frame, int width, int height);
+    // The main pass over `rects` (all when null) of its picture, with the
+    // program for this frame and `holding` frame switches (their variant bits).
+    void DrawMainPieces(const FrameContext& frame, uint32_t holding, int width, int height, const PixelRect* rects,
+                        size_t count, int originX, int originY);
     bool EnsureFieldTargets(const FrameInputs& frame);
     float RenderScale(int viewportWidth, int viewportHeight) const;
 

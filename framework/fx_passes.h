@@ -57,6 +57,11 @@ struct FXBase::Passes {
     std::array<MainVariants::SwitchParameter, MainVariants::kMaxSwitchParameters> switchParameters_{};
     int switchParameterCount_ = 0;
     MainVariants variants_;
+    // The variants' frame switch of each of the effect's own, and of its
+    // region's inside and outside (-1: none).
+    std::array<int, 2> frameSwitches_{};
+    int frameSwitchCount_ = 0;
+    int regionInside_ = -1, regionOutside_ = -1;
 
     // The families by role, in frame order: the fields before the effect's
     // hook, the effect memory, then the families that take the main pass's

@@ -3,6 +3,8 @@
 #include "framework/fx_passes.h"
 
 #include "diagnostics/pass_timer.h"
+#include "framework/frame_region.h"
+#include "framework/frame_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,23 +162,64 @@ void FXBase::RunFamilies(PassFamily* const* families, size_t count, FrameContext
 }
 
 void FXBase::DrawMainPass(const FrameContext& frame, int width, int height) {
-    // This frame's specialised program once it is linked; the full one
-    // (which ProcessOpenGL gave the SDK's uniforms) until then.
     // The frame switches see the `resolution` the program does: the render
     // target's, or (width 0) the host's viewport, as the SDK's uniforms send it.
+    const FrameInputs& in = frame.in;
     const int seenWidth = width > 0 ? width : static_cast<int>(viewport_.width);
     const int seenHeight = width > 0 ? height : static_cast<int>(viewport_.height);
     uint32_t holding = 0;
-    for (int i = 0; i < m_->variants_.FrameSwitchCount(); ++i)
-        if (FrameSwitchHolds(i, seenWidth, seenHeight)) holding |= 1u << i;
+    for (int i = 0; i < m_->frameSwitchCount_; ++i)
+        if (FrameSwitchHolds(i, seenWidth, seenHeight)) holding |= 1u << m_->frameSwitches_[static_cast<size_t>(i)];
+    m_->mainPass_.StepBarClock(barPhase_);
+
+    // The region is cut on the pixels drawn (the GL viewport's for the host's
+    // framebuffer), as far as the generic inertia can move the text's uv.
+    PictureRect region;
+    RegionPieces pieces;
+    const int drawnWidth = width > 0 ? width : in.host.viewport[2];
+    const int drawnHeight = width > 0 ? height : in.host.viewport[3];
+    const float reach = m_->genericInertia_ && in.inertia > 0.0f ? kLargestShift * in.inertia * 1.001f : 0.0f;
+    if (m_->regionInside_ < 0 || !FrameRegion(seenWidth, seenHeight, region) ||
+        !CutFrameRegion(region, drawnWidth, drawnHeight, reach, reach, &pieces)) {
+        DrawMainPieces(frame, holding, width, height, nullptr, 0, 0, 0);
+        return;
+    }
+    const int originX = width > 0 ? 0 : in.host.viewport[0];
+    const int originY = width > 0 ? 0 : in.host.viewport[1];
+    glEnable(GL_SCISSOR_TEST);
+    DrawMainPieces(frame, holding | 1u << m_->regionOutside_, width, height, pieces.outside.data(),
+                   pieces.outside.size(), originX, originY);
+    DrawMainPieces(frame, holding, width, height, pieces.edge.data(), pieces.edge.size(), originX, originY);
+    DrawMainPieces(frame, holding | 1u << m_->regionInside_, width, height, &pieces.inside, 1, originX, originY);
+    glDisable(GL_SCISSOR_TEST);  // the frame's end puts the host's box back
+}
+
+void FXBase::DrawMainPieces(const FrameContext& frame, uint32_t holding, int width, int height,
+                            const PixelRect* rects, size_t count, int originX, int originY) {
+    bool any = rects == nullptr;
+    for (size_t i = 0; i < count && !any; ++i) any = !rects[i].Empty();
+    if (!any) return;
+
+    // This setting's specialised program once it is linked; the full one
+    // (which ProcessOpenGL gave the SDK's uniforms) until then.
     const MainVariants::Variant* variant = m_->variants_.Select(m_->variants_.KeyFor(frame.in, holding), *this);
     mainProgramInUse_ = variant ? variant->program.Name() : program_.Name();
-    m_->mainPass_.Prepare(mainProgramInUse_, variant ? variant->uniforms : m_->mainPass_.Full(), frame, barPhase_, width,
-                      height);
+    m_->mainPass_.Prepare(mainProgramInUse_, variant ? variant->uniforms : m_->mainPass_.Full(), frame, width, height);
     if (variant) SendHostUniforms(variant->host);  // Prepare made it the program in use
     if (brandFlag_) SetBrandUniforms(mainProgramInUse_);
     BeforeMainDraw();
-    quad_.Draw();
+    if (!rects) {
+        quad_.Draw();
+    } else {
+        // The whole quad each time, cut by the scissor: every pixel is
+        // interpolated as in one draw of it.
+        for (size_t i = 0; i < count; ++i) {
+            const PixelRect& r = rects[i];
+            if (r.Empty()) continue;
+            glScissor(originX + r.x0, originY + r.y0, r.x1 - r.x0, r.y1 - r.y0);
+            quad_.Draw();
+        }
+    }
     AfterMainDraw();
     if (brandFlag_) AfterBrandDraw();
 }

@@ -9,8 +9,13 @@ MainProgramInterface::MainProgramInterface() {
     MarkOptional();  // the effect reads what it wants of the framework's uniforms
 }
 
-void MainPass::Prepare(GLuint program, const MainProgramInterface& uniforms, const FrameContext& frame,
-                       float barPhase, int width, int height) {
+void MainPass::StepBarClock(float barPhase) {
+    if (barPhase < previousBarPhase_ - 0.5f) barWraps_ += 1.0f;
+    previousBarPhase_ = barPhase;
+}
+
+void MainPass::Prepare(GLuint program, const MainProgramInterface& uniforms, const FrameContext& frame, int width,
+                       int height) const {
     using ffglex::ProgramInterface;
     glUseProgram(program);
     ProgramInterface::BindTexture(MainUnits::kInput, frame.currentInput);
@@ -19,9 +24,7 @@ void MainPass::Prepare(GLuint program, const MainProgramInterface& uniforms, con
     if (width > 0) uniforms.resolution.Set(static_cast<float>(width), static_cast<float>(height));
 
     ProgramInterface::BindTexture(MainUnits::kMaskField, frame.fields.mask);
-    if (barPhase < previousBarPhase_ - 0.5f) barWraps_ += 1.0f;
-    previousBarPhase_ = barPhase;
-    uniforms.beatClock.Set(barWraps_ + barPhase);
+    uniforms.beatClock.Set(barWraps_ + previousBarPhase_);
 
     ProgramInterface::BindTexture(MainUnits::kMotionField, frame.fields.motion);
     ProgramInterface::BindTexture(MainUnits::kPhysField, frame.fields.physics);

@@ -27,14 +27,17 @@ public:
 
     // The bar clock before this frame's main pass updates it.
     float BeatClockBefore(float barPhase) const { return barWraps_ + barPhase; }
+    // Once a frame, before its draws: counts the bar the phase wrapped into.
+    void StepBarClock(float barPhase);
 
     // Uses the main program `program` (the full one or a variant, with its
     // interface) and sets its textures and uniforms for one draw; the effect's
     // hooks and the draw follow. `width` x `height` is an offscreen
     // destination's size, 0 x 0 for the host's framebuffer. Every unit of the
-    // program is bound, to 0 where this frame has no such texture.
-    void Prepare(GLuint program, const MainProgramInterface& uniforms, const FrameContext& frame, float barPhase,
-                 int width, int height);
+    // program is bound, to 0 where this frame has no such texture. The
+    // frame's draws may use several programs, each prepared alike.
+    void Prepare(GLuint program, const MainProgramInterface& uniforms, const FrameContext& frame, int width,
+                 int height) const;
 
 private:
     static void SetMemory(const MainProgramInterface& uniforms, const MemoryTextures& memory);

@@ -2,8 +2,22 @@
 
 #include "platform/shader_header.h"
 
+#include <cstdio>
+
 
 namespace fx {
+namespace {
+
+// A float as GLSL reads it back exactly: nine significant digits and a point.
+std::string GlslFloat(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    std::string s = text;
+    if (s.find_first_of(".e") == std::string::npos) s += ".0";
+    return s;
+}
+
+}  // namespace
 
 void MainVariants::Configure(const std::string& effectText, const MainTextSwitches& full,
                              const SwitchParameter* parameters, int count) {
@@ -15,8 +29,10 @@ void MainVariants::Configure(const std::string& effectText, const MainTextSwitch
     disabled_ = ffglex::VariantsDisabledByEnvironment();
 }
 
-void MainVariants::DeclareFrameSwitch(const std::string& define) {
-    if (frameSwitchCount_ < kMaxFrameSwitches) frameSwitches_[static_cast<size_t>(frameSwitchCount_++)] = define;
+int MainVariants::DeclareFrameSwitch(const std::string& define) {
+    if (frameSwitchCount_ >= kMaxFrameSwitches) return -1;
+    frameSwitches_[static_cast<size_t>(frameSwitchCount_)] = define;
+    return frameSwitchCount_++;
 }
 
 // The same tests as the wrapper's branches and the effect's declared
@@ -28,7 +44,8 @@ uint32_t MainVariants::KeyFor(const FrameInputs& in, uint32_t frameSwitchesHoldi
     if (full_.motionReveal && !in.motionReveal) key |= kRevealOff;
     for (int i = 0; i < parameterCount_; ++i) {
         const SwitchParameter& s = parameters_[static_cast<size_t>(i)];
-        if (s.param->GetValue() <= s.offAtOrBelow) key |= kFirstParameterOff << i;
+        const float value = s.param->GetValue();
+        if (s.full ? value >= s.threshold : value <= s.threshold) key |= kFirstParameterOff << i;
     }
     for (int i = 0; i < frameSwitchCount_; ++i)
         if (frameSwitchesHolding & (1u << i)) key |= FrameSwitchBit(i);
@@ -43,10 +60,11 @@ std::string MainVariants::VariantText(uint32_t key, const ffglqs::Plugin& plugin
     std::string text = plugin.EffectFragmentText(AssembleMainText(effectText_, s));
     for (int i = 0; i < parameterCount_; ++i) {
         if (!(key & (kFirstParameterOff << i))) continue;
-        const std::string& name = parameters_[static_cast<size_t>(i)].name;
-        const std::string declaration = "uniform float " + name + ";\n";
+        const SwitchParameter& p = parameters_[static_cast<size_t>(i)];
+        const std::string declaration = "uniform float " + p.name + ";\n";
         const size_t at = text.find(declaration);
-        if (at != std::string::npos) text.replace(at, declaration.size(), "const float " + name + " = 0.0;\n");
+        if (at != std::string::npos)
+            text.replace(at, declaration.size(), "const float " + p.name + " = " + GlslFloat(p.full ? p.threshold : 0.0f) + ";\n");
     }
     // The defines of the frame switches that hold, after the version line.
     std::string defines;
@@ -61,7 +79,9 @@ std::string MainVariants::VariantText(uint32_t key, const ffglqs::Plugin& plugin
 
 const MainVariants::Variant* MainVariants::Select(uint32_t key, const ffglqs::Plugin& plugin) {
     if (key == 0 || disabled_ || key >= kSlots) return nullptr;
-    Variant& v = slots_[key];
+    std::unique_ptr<Variant>& slot = slots_[key];
+    if (!slot) slot = std::make_unique<Variant>();
+    Variant& v = *slot;
     // The shader knows whether the compile was started, is pending, linked or
     // failed (logged once; the full program draws from then on).
     using State = ffglex::Shader::CompileState;
@@ -77,14 +97,15 @@ const MainVariants::Variant* MainVariants::Select(uint32_t key, const ffglqs::Pl
 
 int MainVariants::Ready() const {
     int ready = 0;
-    for (const Variant& v : slots_) ready += v.resolved ? 1 : 0;
+    for (const auto& v : slots_) ready += v && v->resolved ? 1 : 0;
     return ready;
 }
 
 void MainVariants::Release() {
-    for (Variant& v : slots_) {
-        v.program.Release();
-        v.resolved = false;
+    for (auto& v : slots_) {
+        if (!v) continue;
+        v->program.Release();
+        v->resolved = false;
     }
 }
 

@@ -146,6 +146,7 @@ int ContractChecker::Check(const std::string& when, std::vector<std::string>* vi
     report.ExpectEnabled("blending", GL_BLEND, false);
     report.ExpectEnabled("depth test", GL_DEPTH_TEST, false);
     report.ExpectEnabled("face culling", GL_CULL_FACE, false);
+    report.ExpectEnabled("scissor test", GL_SCISSOR_TEST, false);
     report.ExpectEnum("blend equation rgb", Integer(GL_BLEND_EQUATION_RGB), GL_FUNC_ADD);
     report.ExpectEnum("blend equation alpha", Integer(GL_BLEND_EQUATION_ALPHA), GL_FUNC_ADD);
     report.ExpectEnum("blend source rgb", Integer(GL_BLEND_SRC_RGB), GL_ONE);
@@ -209,6 +210,7 @@ void ContractChecker::Restore() const {
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
     glBlendEquation(GL_FUNC_ADD);
     glBlendFunc(GL_ONE, GL_ZERO);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

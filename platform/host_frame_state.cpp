@@ -26,6 +26,7 @@ bool HostInputIs2D(GLuint texture) {
 HostFrameState::HostFrameState() {
     GLint drawFbo = 0, readFbo = 0;
     glGetIntegerv(GL_VIEWPORT, host_.viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, host_.scissorBox);
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
     host_.drawFbo = static_cast<GLuint>(drawFbo);
@@ -39,8 +40,10 @@ HostFrameState::~HostFrameState() {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
         glBindTexture(GL_TEXTURE_2D, 0);
     }
+    glDisable(GL_SCISSOR_TEST);
     host_.BindFramebuffers();
     host_.RestoreViewport();
+    host_.RestoreScissorBox();
 }
 
 }  // namespace ffglex

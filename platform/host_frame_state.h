@@ -16,6 +16,7 @@ constexpr int kFrameTextureUnits = 16;
 struct HostBinding {
     GLuint drawFbo = 0, readFbo = 0;
     GLint viewport[4] = {0, 0, 0, 0};
+    GLint scissorBox[4] = {0, 0, 0, 0};  // with the scissor test off, as the host hands it over
 
     // The host's draw and read framebuffers, for a pass that writes its picture.
     void BindFramebuffers() const {
@@ -23,6 +24,7 @@ struct HostBinding {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
     }
     void RestoreViewport() const { glViewport(viewport[0], viewport[1], viewport[2], viewport[3]); }
+    void RestoreScissorBox() const { glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]); }
 };
 
 // Whether the host's input texture is a 2D texture of the current context. A

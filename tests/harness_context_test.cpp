@@ -96,6 +96,7 @@ TEST(HarnessContract, EachLeftoverIsOneViolationUntilRestored) {
          "3D texture " + second + " left bound on unit " + last},
         {[] { glActiveTexture(GL_TEXTURE2); }, "active texture unit 2 (want 0)"},
         {[] { glEnable(GL_BLEND); }, "blending left on"},
+        {[] { glEnable(GL_SCISSOR_TEST); }, "scissor test left on"},
         {[] { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }, "blend source rgb is"},
         {[] { glViewport(0, 0, 7, 5); }, "viewport 0,0 7x5 (host had"},
         {[&] { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer); }, "draw framebuffer " + std::to_string(framebuffer)},

@@ -6,6 +6,7 @@
 #include "tests/support/probe_test.h"
 #include "tests/support/gl_objects.h"
 
+#include "host/gl_api.h"
 #include "host/session.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@
 namespace {
 
 enum Param : uint32_t {
-    kSize = 1, kVolume3D = 5, kMotionMode = 7, kStudio3D = 11, kDebris = 12, kMaterial = 15, kInertia = 17, kScope = 18
+    kFrame = 0, kSize = 1, kVolume3D = 5, kMix = 6, kMotionMode = 7, kStudio3D = 11, kDebris = 12, kMaterial = 15, kInertia = 17, kScope = 18
 };
 
 // A patterned disc with a soft edge sliding across the frame: the fields, the
@@ -195,8 +196,9 @@ TEST(ProgramVariants, TheOnePointLEDGridDrawsThePictureOfTheLoop) {
                                                {"Size 30, Volume 3D on", {{kSize, 30.0f}, {kVolume3D, 0.7f}}}},
                                               size, 12);
 
-    // A frame the switch holds for draws with a program of its own: one more
-    // is made when Size crosses the boundary, and it draws within a few frames.
+    // A frame the switch holds for draws with programs of its own: one more
+    // for each of the box's three pieces (the border, the band along the box's
+    // edge, the box) when Size crosses the boundary, drawing within a few frames.
     std::string error;
     std::vector<host::Instance> instances;
     auto session = OpenSession(true, 1, &instances, &error, size);
@@ -215,9 +217,58 @@ TEST(ProgramVariants, TheOnePointLEDGridDrawsThePictureOfTheLoop) {
     };
     const size_t general = programsAfter(20.0f);
     EXPECT_EQ(programsAfter(20.5f), general) << "the same key: no program more";
-    EXPECT_EQ(programsAfter(36.0f), general + 1) << "the one-point variant";
+    EXPECT_EQ(programsAfter(36.0f), general + 3) << "the one-point variants";
     session->Close();
     EXPECT_TRUE(session->TakeProblems().empty());
+}
+
+// The LED Frame's box is its frame region: the pixels sure to be inside it
+// draw with a variant that has only the inset's way, those sure to be in the
+// border with one that has only the LEDs', the band along its edge (as wide
+// as the generic inertia can move the picture) with the general text; and Mix
+// at its top is a constant of the variants. Each setting must draw the full
+// program's picture: the box at both ends of Frame, the band at Inertia 2 on
+// the moving disc, the person scope, the LED grid's footprint loop (Size 4)
+// in the border, Mix below its top, and a portrait picture.
+TEST(ProgramVariants, TheLEDFramesBoxAndBorderDrawThePictureOfTheWholeText) {
+    const std::vector<Setting> settings = {
+        {"defaults", {}},
+        {"Frame 0.03, Inertia 2", {{kFrame, 0.03f}, {kInertia, 2.0f}}},
+        {"Frame 0.3, person scope, Inertia 2", {{kFrame, 0.3f}, {kScope, 1.0f}, {kInertia, 2.0f}}},
+        {"Size 4, inertia off", {{kSize, 4.0f}, {kInertia, 0.0f}}},
+        {"Mix 0.5, Volume 3D on", {{kMix, 0.5f}, {kVolume3D, 0.7f}}},
+    };
+    ExpectVariantsDrawTheFullProgramsPictures(settings, SessionSize{320, 180}, 24);
+    ExpectVariantsDrawTheFullProgramsPictures({settings[0], settings[2]}, SessionSize{90, 160}, 24);
+}
+
+// Each piece of the region draws: at the defaults three variants are made
+// (the border's, the band's and the box's), and the host's scissor box is
+// left as it was, with the test off.
+TEST(ProgramVariants, TheLEDFramesRegionDrawsEachPieceWithItsOwnProgram) {
+    size_t programs[2] = {};
+    GLint box[4] = {};
+    for (int variants = 0; variants < 2; ++variants) {
+        std::string error;
+        std::vector<host::Instance> instances;
+        auto session = OpenSession(variants != 0, 1, &instances, &error, SessionSize{160, 90});
+        ASSERT_TRUE(session) << error;
+        ASSERT_TRUE(session->SetInputPicture(MovingDisc(160, 90, 0)));
+        glScissor(3, 5, 7, 9);
+        for (int f = 0; f < 6; ++f) {
+            host::FrameSettings frame;
+            frame.time = 1.0 + f / 30.0;
+            ASSERT_TRUE(session->RenderFrame(frame));
+        }
+        programs[variants] = testsupport::GLObjects::Snapshot().programs.size();
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_FALSE);
+        session->Close();
+        EXPECT_TRUE(session->TakeProblems().empty());
+    }
+    EXPECT_EQ(programs[1], programs[0] + 3) << "a variant for each piece";
+    EXPECT_TRUE(box[0] == 3 && box[1] == 5 && box[2] == 7 && box[3] == 9)
+        << "scissor box " << box[0] << "," << box[1] << " " << box[2] << "x" << box[3];
 }
 
 // Every material (options 2 and up), the debris at full amount over the

@@ -12,7 +12,10 @@ public:
     // Frame switch 0, LED_ONE_POINT: cells of 4 pixels and more, where the
     // text takes one point of the grid a pixel.
     bool FrameSwitchHolds(int index, int width, int height) const override;
+    // The region LED_INSET / LED_BORDER: the inner box.
+    bool FrameRegion(int width, int height, fx::PictureRect& region) const override;
 
 private:
     const ffglqs::Param* size_ = nullptr;
+    const ffglqs::Param* frame_ = nullptr;
 };

@@ -136,7 +136,14 @@ void main()
 	vec3 lc = hsv2rgb( vec3( Hue, Saturation, 1.0 ) );
 	vec3 col;
 	float alpha;
-	if( outside < 0.0 )
+#if defined( LED_INSET )
+	const bool inset = true;   // the draw of the pixels inside the box (the effect's region)
+#elif defined( LED_BORDER )
+	const bool inset = false;  // and of those in the border
+#else
+	bool inset = outside < 0.0;
+#endif
+	if( inset )
 	{
 		// the whole picture stretched into the box, glowing along its edge
 		vec2 q = 0.5 + c / ( 2.0 * hb );
