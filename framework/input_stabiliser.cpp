@@ -57,20 +57,27 @@ void InputStabiliser::RunStabiliser(FrameContext& frame) {
     }
     // Without targets this frame goes on with the host texture; the next one tries again.
     if (!EnsureTargets(width, height)) return;
+    const bool scaled = width != static_cast<int>(frame.in.hostTextureWidth) ||
+                        height != static_cast<int>(frame.in.hostTextureHeight);
+    // A scaled input's program is made on first use; without it the frame
+    // goes on with the host texture.
+    StabiliserProgram& stabiliser = scaled ? scaledStabiliser_ : stabiliser_;
+    if (scaled && !stabiliser.CompileOnFirstUse()) return;
 
     // With the reveal on, this draw also writes which texels changed; without
     // its programs or targets the frame goes on without the reveal.
-    const bool reveal = frame.in.motionReveal && PrepareRevealPrograms() && EnsureRevealTargets();
+    const bool reveal = frame.in.motionReveal && PrepareRevealPrograms(scaled) && EnsureRevealTargets();
     if (reveal) {
+        StabiliserChangeProgram& withChange = scaled ? scaledStabiliserChange_ : stabiliserChange_;
         const ffglex::PairFramebuffer& both = withChange_[stabilised_.index ^ 1];
-        BeginPass(both.Framebuffer(), both.Width(), both.Height(), stabiliserChange_);
-        stabiliserChange_.amin.Set(frame.in.amin);
-        stabiliserChange_.warm.Set(stabiliserWarm_.Uniform());
-        stabiliserChange_.thr.Set(0.14f - 0.11f * frame.in.revealSens);
+        BeginPass(both.Framebuffer(), both.Width(), both.Height(), withChange);
+        withChange.amin.Set(frame.in.amin);
+        withChange.warm.Set(stabiliserWarm_.Uniform());
+        withChange.thr.Set(0.14f - 0.11f * frame.in.revealSens);
     } else {
-        BeginPass(stabilised_.Next(), stabiliser_);
-        stabiliser_.amin.Set(frame.in.amin);
-        stabiliser_.warm.Set(stabiliserWarm_.Uniform());
+        BeginPass(stabilised_.Next(), stabiliser);
+        stabiliser.amin.Set(frame.in.amin);
+        stabiliser.warm.Set(stabiliserWarm_.Uniform());
     }
     PassProgram::BindTexture(StabUnits::kInput, frame.in.hostTexture);
     PassProgram::BindTexture(StabUnits::kPrevious, stabilised_.Current().Texture());
@@ -83,8 +90,8 @@ void InputStabiliser::RunStabiliser(FrameContext& frame) {
 }
 
 // Compiled on first use; a failure is not retried until Clean.
-bool InputStabiliser::PrepareRevealPrograms() {
-    return stabiliserChange_.CompileOnFirstUse() && reveal_.CompileOnFirstUse();
+bool InputStabiliser::PrepareRevealPrograms(bool scaled) {
+    return (scaled ? scaledStabiliserChange_ : stabiliserChange_).CompileOnFirstUse() && reveal_.CompileOnFirstUse();
 }
 
 bool InputStabiliser::EnsureRevealTargets() {
@@ -120,7 +127,9 @@ void InputStabiliser::RunReveal(const FrameContext& frame) {
 
 void InputStabiliser::Release() {
     stabiliser_.Release();
+    scaledStabiliser_.Release();
     stabiliserChange_.Release();
+    scaledStabiliserChange_.Release();
     reveal_.Release();
     withChange_[0].Release();
     withChange_[1].Release();

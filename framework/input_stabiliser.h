@@ -17,7 +17,7 @@ class InputStabiliser final : public PassFamily {
 public:
     InputStabiliser() : PassFamily(diag::kStab) {}
 
-    // The stabiliser; the reveal's programs are made on first use.
+    // The stabiliser; those for a scaled input and the reveal's are made on first use.
     bool Compile(const ffglqs::Plugin& plugin, int step) override;
 
     // Replaces frame.currentInput when the stabiliser ran; publishes
@@ -28,13 +28,14 @@ public:
     void Release() override;
 
 private:
+    // For an input of the stabiliser's size, or (`Scaled` texts) of any size.
     struct StabiliserProgram : PassProgram {
-        StabiliserProgram() : PassProgram(kStabFS, StabUnits::kList) {}
+        explicit StabiliserProgram(const char* text) : PassProgram(text, StabUnits::kList) {}
         ffglex::UniformFloat amin{*this, "amin"}, warm{*this, "warm"};
     };
     // With the reveal on: the same draw writes the change map too.
     struct StabiliserChangeProgram : PassProgram {
-        StabiliserChangeProgram() : PassProgram(kStabChangeFS, StabUnits::kList) {}
+        explicit StabiliserChangeProgram(const char* text) : PassProgram(text, StabUnits::kList) {}
         ffglex::UniformFloat amin{*this, "amin"}, warm{*this, "warm"}, thr{*this, "thr"};
     };
     struct RevealProgram : PassProgram {
@@ -45,12 +46,12 @@ private:
 
     void RunStabiliser(FrameContext& frame);
     bool EnsureTargets(int width, int height);
-    bool PrepareRevealPrograms();
+    bool PrepareRevealPrograms(bool scaled);
     bool EnsureRevealTargets();
     void RunReveal(const FrameContext& frame);
 
-    StabiliserProgram stabiliser_;
-    StabiliserChangeProgram stabiliserChange_;
+    StabiliserProgram stabiliser_{kStabFS}, scaledStabiliser_{kStabScaledFS};
+    StabiliserChangeProgram stabiliserChange_{kStabChangeFS}, scaledStabiliserChange_{kStabScaledChangeFS};
     RevealProgram reveal_;
     PingPong stabilised_, history_;
     ffglex::RenderTarget change_;  // this frame's changed texels, for the history

@@ -182,8 +182,17 @@ float luma( vec3 c ) { return dot( c, vec3( 0.299, 0.587, 0.114 ) ); }
 
 void main()
 {
+	// Both sides of the pair have this pass's size, and so has the input but
+	// where a scaled output makes the stabiliser smaller: a texel each,
+	// fetched, not filtered, which reads the same values and costs a software
+	// rasteriser a quarter of the reads.
+	ivec2 t = ivec2( gl_FragCoord.xy );
+#ifdef SCALED_INPUT
 	vec4 c = texture( inputTexture, uv );
-	vec4 p = texture( prevTex, uv );
+#else
+	vec4 c = texelFetch( inputTexture, t, 0 );
+#endif
+	vec4 p = texelFetch( prevTex, t, 0 );
 	// alpha changes beyond 0.45 pass at once; smaller ones are damped
 	float k = clamp( amin + smoothstep( 0.1, 0.45, abs( c.a - p.a ) ), 0.0, 1.0 );
 	float a = warm > 0.5 ? mix( p.a, c.a, k ) : c.a;
@@ -194,8 +203,7 @@ void main()
 	// As kRevealChangeFS compares the two stabilised frames: this one as its
 	// 8-bit target stores it, the previous one texel for texel.
 	vec4 now = round( clamp( fragColor, 0.0, 1.0 ) * 255.0 ) / 255.0;
-	vec4 before = texelFetch( prevTex, ivec2( gl_FragCoord.xy ), 0 );
-	float changed = max( abs( luma( now.rgb ) - luma( before.rgb ) ), abs( now.a - before.a ) * 0.8 ) >= thr ? 1.0 : 0.0;
+	float changed = max( abs( luma( now.rgb ) - luma( p.rgb ) ), abs( now.a - p.a ) * 0.8 ) >= thr ? 1.0 : 0.0;
 	changeOut = vec4( changed, 0.0, 0.0, 1.0 );
 #endif
 }
@@ -203,11 +211,16 @@ void main()
 
 constexpr auto kStabText = JoinSource("#version 410 core\n", kStabBody);
 constexpr auto kStabChangeText = JoinSource("#version 410 core\n#define WITH_CHANGE 1\n", kStabBody);
+constexpr auto kStabScaledText = JoinSource("#version 410 core\n#define SCALED_INPUT 1\n", kStabBody);
+constexpr auto kStabScaledChangeText =
+    JoinSource("#version 410 core\n#define SCALED_INPUT 1\n#define WITH_CHANGE 1\n", kStabBody);
 
 }  // namespace
 
 const char* const kStabFS = kStabText.data();
 const char* const kStabChangeFS = kStabChangeText.data();
+const char* const kStabScaledFS = kStabScaledText.data();
+const char* const kStabScaledChangeFS = kStabScaledChangeText.data();
 
 const char* const kRevealChangeFS = R"(#version 410 core
 uniform sampler2D curTex;   // stabilised input of this frame
@@ -250,11 +263,15 @@ void main()
 	float n = dot( lowerLeft, vec4( 1.0 ) ) + upperRight.x + upperRight.y + upperRight.z + lowerRight.z + upperLeft.x;
 	// a lone changed texel is noise; three of nine start to count, five count fully
 	float raw = smoothstep( 2.5, 5.0, n ) * warm;
-	float hb = 0.5 * texture( histTex, uv ).r +
-	           0.125 * ( texture( histTex, uv + vec2( 2.0 * texel.x, 0.0 ) ).r +
-	                     texture( histTex, uv - vec2( 2.0 * texel.x, 0.0 ) ).r +
-	                     texture( histTex, uv + vec2( 0.0, 2.0 * texel.y ) ).r +
-	                     texture( histTex, uv - vec2( 0.0, 2.0 * texel.y ) ).r );
+	// The history 2 texels off on texel centres, fetched, not filtered: the
+	// clamp repeats the edge as the clamped sampler did.
+	ivec2 t = ivec2( gl_FragCoord.xy );
+	ivec2 last = textureSize( histTex, 0 ) - 1;
+	float hb = 0.5 * texelFetch( histTex, t, 0 ).r +
+	           0.125 * ( texelFetch( histTex, min( t + ivec2( 2, 0 ), last ), 0 ).r +
+	                     texelFetch( histTex, max( t - ivec2( 2, 0 ), ivec2( 0 ) ), 0 ).r +
+	                     texelFetch( histTex, min( t + ivec2( 0, 2 ), last ), 0 ).r +
+	                     texelFetch( histTex, max( t - ivec2( 0, 2 ), ivec2( 0 ) ), 0 ).r );
 	fragColor = vec4( max( raw, hb * decay ), raw, 0.0, 1.0 );
 }
 )";

@@ -28,7 +28,10 @@ struct BlurSmoothUnits {
     static constexpr SamplerUnit kList[] = {{"src", kSource}, {"prevTex", kPrevious}};
 };
 // Input stabiliser: damps alpha flicker, keeps colour where the input vanishes.
+// Its target and the input texture have one size; the Scaled texts below take
+// an input of any size, filtered.
 extern const char* const kStabFS;
+extern const char* const kStabScaledFS;
 struct StabUnits {
     enum : int { kInput = 0, kPrevious = 1 };
     static constexpr SamplerUnit kList[] = {{"inputTexture", kInput}, {"prevTex", kPrevious}};
@@ -38,6 +41,7 @@ struct StabUnits {
 // kRevealChangeFS, 1 where the stabilised texel changed by `thr` or more.
 // Same units as StabUnits.
 extern const char* const kStabChangeFS;
+extern const char* const kStabScaledChangeFS;
 // The horizontal blurs as kBlurFS on attachment 0, and on attachment 1 the
 // motion field's step: (history, raw motion, luma, 1) on the field grid, from
 // the premultiplied luma the mask extraction found this frame (g of `src`)

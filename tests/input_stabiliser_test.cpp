@@ -64,6 +64,38 @@ TEST_F(InputStabiliserTest, RunsWhenItsDecisionSaysSoAtTheCappedSize) {
     EXPECT_NEAR(small[1] * 1000.0f, 10.0f, 3.0f);
 }
 
+// The stabilised picture is the whole input at every render scale: read
+// texel for texel where the stabiliser has the host texture's size, filtered
+// down to the render size where a scaled output caps it. A ramp across, read
+// along a row of the 480 x 16 viewport: at 50 % a stabilised texel spans 4 of
+// the ramp's, so the value is within the ramp's rise over 2 of them (plus
+// 8-bit steps) of the value at the pixel.
+TEST_F(InputStabiliserTest, TheStabilisedPictureIsTheWholeInputAtEveryRenderScale) {
+    probe_->SetProbe(Probe::kInput);
+    probe_->Set("Scope", 1.0f);
+    probe_->Set("Edge_Smooth", 0.8f);
+    host::Image ramp(960, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 960; ++x) {
+            uint8_t* p = ramp.Pixel(x, y);
+            p[0] = static_cast<uint8_t>(x * 255 / 959);
+            p[1] = static_cast<uint8_t>(y * 8);
+            p[2] = 0;
+            p[3] = 255;
+        }
+    for (const float renderScale : {1.0f, 2.0f, 3.0f}) {  // Full, 75 %, 50 %
+        SCOPED_TRACE(testing::Message() << "Render_Scale option " << renderScale);
+        probe_->Set("Render_Scale", renderScale);
+        ASSERT_TRUE(probe_->Frame(ramp));
+        ASSERT_TRUE(probe_->Frame(ramp));
+        const auto picture = probe_->Read();
+        for (int x : {4, 100, 240, 390, 475}) {
+            const float want = (static_cast<float>(x) + 0.5f) / 480.0f;
+            EXPECT_NEAR(picture.At(x, 8)[0], want, 4.0f / 255.0f) << "at x " << x;
+        }
+    }
+}
+
 // One stabiliser step on a uniform picture, in 8-bit like its targets.
 struct StabiliserModel {
     float previous[4] = {0, 0, 0, 0};  // the cleared side
