@@ -1,5 +1,7 @@
 #include "host/host_framebuffer.h"
 
+#include <algorithm>
+
 #include "host/gl_api.h"
 
 
@@ -27,18 +29,23 @@ Framebuffer Framebuffer::Create() {
     return Framebuffer(name);
 }
 
-bool HostFramebuffer::Create(int width, int height, PixelFormat format) {
+bool HostFramebuffer::Create(int width, int height, PixelFormat format, int originX, int originY) {
     GLint previous = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
     const bool wasBound = framebuffer_ && GLuint(previous) == framebuffer_.id();
 
-    color_ = Texture::Create2D(width, height, format == PixelFormat::kRGBA32F ? GL_RGBA32F : GL_RGBA8);
+    originX = std::max(originX, 0);
+    originY = std::max(originY, 0);
+    color_ = Texture::Create2D(width + originX, height + originY,
+                               format == PixelFormat::kRGBA32F ? GL_RGBA32F : GL_RGBA8);
     framebuffer_ = Framebuffer::Create();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_.id());
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_.id(), 0);
     const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     width_ = width;
     height_ = height;
+    originX_ = originX;
+    originY_ = originY;
     format_ = format;
     // A host that had the old framebuffer bound now has the new one.
     if (wasBound)
@@ -50,7 +57,7 @@ bool HostFramebuffer::Create(int width, int height, PixelFormat format) {
 
 void HostFramebuffer::Bind() const {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.id());
-    glViewport(0, 0, width_, height_);
+    glViewport(originX_, originY_, width_, height_);
 }
 
 void HostFramebuffer::Clear(float r, float g, float b, float a) const {
@@ -65,7 +72,7 @@ void HostFramebuffer::ReadPixels(uint32_t type, void* pixels) const {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.id());
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, type, pixels);
+    glReadPixels(originX_, originY_, width_, height_, GL_RGBA, type, pixels);
 }
 
 Image HostFramebuffer::ReadRGBA8() const {

@@ -16,7 +16,8 @@ std::unique_ptr<Session> Session::Create(const SessionOptions& options, std::str
     if (!session->plugin_) return nullptr;
     if (options.checkCalls) session->plugin_->SetObserver(session.get());
 
-    if (!session->framebuffer_.Create(options.width, options.height, options.format)) {
+    if (!session->framebuffer_.Create(options.width, options.height, options.format, options.viewportX,
+                                      options.viewportY)) {
         if (error) *error = "the host framebuffer is incomplete";
         return nullptr;
     }
@@ -53,7 +54,8 @@ Session::~Session() {
 
 Instance Session::AddInstance() {
     framebuffer_.Bind();
-    const ffgl::ViewportStruct viewport{0, 0, uint32_t(framebuffer_.width()), uint32_t(framebuffer_.height())};
+    const ffgl::ViewportStruct viewport{uint32_t(framebuffer_.originX()), uint32_t(framebuffer_.originY()),
+                                        uint32_t(framebuffer_.width()), uint32_t(framebuffer_.height())};
     Instance instance = plugin_->Instantiate(viewport);
     if (!instance) return nullptr;
     instances_.push_back(instance);
@@ -111,9 +113,10 @@ bool Session::RenderFrame(double time, std::initializer_list<ParameterValue> par
 }
 
 bool Session::Resize(int width, int height) {
-    if (!framebuffer_.Create(width, height, options_.format)) return false;
+    if (!framebuffer_.Create(width, height, options_.format, options_.viewportX, options_.viewportY)) return false;
     framebuffer_.Bind();
-    const ffgl::ViewportStruct viewport{0, 0, uint32_t(width), uint32_t(height)};
+    const ffgl::ViewportStruct viewport{uint32_t(framebuffer_.originX()), uint32_t(framebuffer_.originY()),
+                                        uint32_t(width), uint32_t(height)};
     bool ok = true;
     for (Instance instance : instances_) ok = plugin_->Resize(instance, viewport) && ok;
     return ok;

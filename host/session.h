@@ -29,6 +29,9 @@ struct SessionOptions {
     PixelFormat format = PixelFormat::kRGBA8;
     bool checkCalls = true;          // contract check and error poll after every call (off for benchmarks)
     bool clearBeforeFrame = true;    // the host framebuffer starts each frame transparent black
+    // The viewport's lower left corner in the host framebuffer, which is
+    // that much larger than width x height; the output is the viewport's.
+    int viewportX = 0, viewportY = 0;
 };
 
 struct ParameterValue {

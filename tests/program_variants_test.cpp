@@ -59,6 +59,7 @@ struct Setting {
 constexpr int kSessionWidth = 96, kSessionHeight = 54;
 struct SessionSize {
     int width = kSessionWidth, height = kSessionHeight;
+    int viewportX = 0, viewportY = 0;  // the viewport's corner in the host framebuffer
 };
 
 // A session of Zyli_LEDFrame with `instances` instances, made with the
@@ -73,6 +74,8 @@ std::unique_ptr<host::Session> OpenSession(bool variants, size_t instances, std:
     options.pluginPath = ZYLI_PLUGIN_PATH;
     options.width = size.width;
     options.height = size.height;
+    options.viewportX = size.viewportX;
+    options.viewportY = size.viewportY;
     auto session = host::Session::Create(options, error);
     if (session) {
         made->push_back(session->instance());
@@ -240,6 +243,21 @@ TEST(ProgramVariants, TheLEDFramesBoxAndBorderDrawThePictureOfTheWholeText) {
     };
     ExpectVariantsDrawTheFullProgramsPictures(settings, SessionSize{320, 180}, 24);
     ExpectVariantsDrawTheFullProgramsPictures({settings[0], settings[2]}, SessionSize{90, 160}, 24);
+}
+
+// A host may hand over a viewport away from its framebuffer's corner: the
+// pieces are cut in the viewport, so the picture there is the one drawn at
+// the corner, the box's band included (Inertia 2), within the last bit of
+// the interpolation, which the driver works out from the window's corner.
+TEST(ProgramVariants, TheLEDFramesRegionFollowsTheHostsViewport) {
+    const std::vector<Setting> settings = {{"defaults", {}}, {"Inertia 2", {{kInertia, 2.0f}}}};
+    const auto atCorner = RenderInstances(settings, true, 12, SessionSize{160, 90});
+    const auto away = RenderInstances(settings, true, 12, SessionSize{160, 90, 37, 21});
+    for (size_t i = 0; i < settings.size(); ++i) {
+        SCOPED_TRACE(settings[i].name);
+        const Difference d = Compare(atCorner[i], away[i]);
+        EXPECT_LE(d.worst, 1) << "largest difference " << d.worst << "/255 at frame " << d.frame;
+    }
 }
 
 // Each piece of the region draws: at the defaults three variants are made
