@@ -106,15 +106,35 @@ void DrawSampleFrame(double time, host::Image* straight) {
     const int px0 = std::max(0, int(std::floor(x0 / unit))), px1 = std::min(width - 1, int(std::ceil(x1 / unit)));
     const int py0 = std::max(0, int(std::floor(y0 / unit))), py1 = std::min(height - 1, int(std::ceil(y1 / unit)));
 
+    // Each part's box, grown by its radius and the edge: a pixel outside it
+    // lies at least `soft` from the part, which then can neither cover it
+    // nor be the nearest part of a pixel it covers, so it is not measured.
+    struct Box {
+        double x0, x1, y0, y1;
+    } boxes[16];
+    for (int i = 0; i < count; ++i) {
+        const Part& p = parts[i];
+        const double r = p.radius + soft;
+        boxes[i] = {std::min(p.a.x, p.b.x) - r, std::max(p.a.x, p.b.x) + r, std::min(p.a.y, p.b.y) - r,
+                    std::max(p.a.y, p.b.y) + r};
+    }
+
     // Rows in bands, one thread a band: every pixel depends on the pose
     // alone, so the picture is the same however it is split.
     const auto drawRows = [&](int first, int last) {
         for (int py = first; py <= last; ++py) {
+            const double y = (py + 0.5) * unit;
+            int rowParts[16];
+            int inRow = 0;
+            for (int i = 0; i < count; ++i)
+                if (y >= boxes[i].y0 && y <= boxes[i].y1) rowParts[inRow++] = i;
             for (int px = px0; px <= px1; ++px) {
-                const Vec2 q{(px + 0.5) * unit, (py + 0.5) * unit};
+                const Vec2 q{(px + 0.5) * unit, y};
                 double nearest = 1e9, along = 0;
                 const Part* part = nullptr;
-                for (int i = 0; i < count; ++i) {
+                for (int k = 0; k < inRow; ++k) {
+                    const int i = rowParts[k];
+                    if (q.x < boxes[i].x0 || q.x > boxes[i].x1) continue;
                     double t = 0;
                     const double d = CapsuleDistance(parts[i], q, &t);
                     if (d < nearest) {
