@@ -902,6 +902,29 @@ TEST_F(ZyliRender, BundledSampleIsAMovingFigureOnTransparency) {
     EXPECT_EQ(probe.out, "nb_read_frames=10\n") << "2 s at 5 fps";
 }
 
+// The sample measures at each pixel only the parts that can reach it: the
+// same pictures as measuring every part (ZYLI_SAMPLE_EVERY_PART=1), at a
+// tiny, a portrait and a 16:9 size, at several moments of the loop.
+TEST_F(ZyliRender, BundledSampleIsTheSameWhicheverPartsArePassedOver) {
+    for (const char* size : {"64x36", "90x160", "640x360"}) {
+        SCOPED_TRACE(size);
+        const std::vector<std::string> args = {"--size", size, "--fps", "3", "--start", "0.2", "--frames", "5",
+                                               "--set", "Mix=0", "-q"};
+        auto with = [&](const std::string& out) {
+            std::vector<std::string> a = {"-o", out};
+            a.insert(a.end(), args.begin(), args.end());
+            return a;
+        };
+        RunOk(with("culled/f_%d.png"));
+        const ProcessResult plain = Run(with("plain/f_%d.png"), {"ZYLI_SAMPLE_EVERY_PART=1"});
+        ASSERT_EQ(plain.exitCode, 0) << plain.err;
+        for (int f = 1; f <= 5; ++f) {
+            const std::string name = "/f_" + std::to_string(f) + ".png";
+            EXPECT_EQ(LoadPicture(Path("culled" + name)).rgba, LoadPicture(Path("plain" + name)).rgba) << "frame " << f;
+        }
+    }
+}
+
 // The thumbnail the library answers hosts is what the renderer draws today
 // from the bundled sample at the effect's defaults, rows the right way up.
 TEST_F(ZyliRender, ThumbnailIsAFreshRenderOfTheSample) {

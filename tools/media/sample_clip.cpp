@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,11 +114,16 @@ void DrawSampleFrame(double time, host::Image* straight) {
     struct Box {
         double x0, x1, y0, y1;
     } boxes[16];
+    static const bool everyPart = [] {
+        const char* v = std::getenv("ZYLI_SAMPLE_EVERY_PART");
+        return v && std::string(v) == "1";
+    }();
     for (int i = 0; i < count; ++i) {
         const Part& p = parts[i];
         const double r = p.radius + soft;
         boxes[i] = {std::min(p.a.x, p.b.x) - r, std::max(p.a.x, p.b.x) + r, std::min(p.a.y, p.b.y) - r,
                     std::max(p.a.y, p.b.y) + r};
+        if (everyPart) boxes[i] = {-1e300, 1e300, -1e300, 1e300};
     }
 
     // Rows in bands, one thread a band: every pixel depends on the pose

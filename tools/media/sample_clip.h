@@ -13,7 +13,8 @@ constexpr int kSampleWidth = 640;
 constexpr int kSampleHeight = 360;
 
 // The frame at `time` (looped) into `straight`, at its size; straight alpha,
-// rows bottom-up.
+// rows bottom-up. ZYLI_SAMPLE_EVERY_PART=1 (read once) measures every part at
+// every pixel, the plain form that the tests compare the drawing with.
 void DrawSampleFrame(double time, host::Image* straight);
 
 }  // namespace tools
