@@ -2,17 +2,18 @@
 
 #include "platform/shader_header.h"
 
-#include <cstdio>
+#include <charconv>
 
 
 namespace fx {
 namespace {
 
-// A float as GLSL reads it back exactly: nine significant digits and a point.
+// A float as GLSL reads it back exactly, with a point whatever the host's
+// locale: the shortest form that round-trips, and ".0" where it has no point.
 std::string GlslFloat(float value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    std::string s = text;
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    std::string s(text, end.ptr);
     if (s.find_first_of(".e") == std::string::npos) s += ".0";
     return s;
 }
@@ -63,8 +64,8 @@ std::string MainVariants::VariantText(uint32_t key, const ffglqs::Plugin& plugin
         const SwitchParameter& p = parameters_[static_cast<size_t>(i)];
         const std::string declaration = "uniform float " + p.name + ";\n";
         const size_t at = text.find(declaration);
-        if (at != std::string::npos)
-            text.replace(at, declaration.size(), "const float " + p.name + " = " + GlslFloat(p.full ? p.threshold : 0.0f) + ";\n");
+        const std::string constant = GlslFloat(p.full ? p.threshold : 0.0f);
+        if (at != std::string::npos) text.replace(at, declaration.size(), "const float " + p.name + " = " + constant + ";\n");
     }
     // The defines of the frame switches that hold, after the version line.
     std::string defines;
