@@ -32,7 +32,9 @@ public:
     void Clean() override;
 
     // Extension points of the effect interface, empty here; no effect of ours
-    // overrides them yet, but effects built on the framework may.
+    // overrides them yet, but effects built on the framework may. The main
+    // draw's hooks (SetBrandUniforms to AfterBrandDraw) run once per program
+    // the frame draws with: once, or for each side of a frame region.
     virtual void BeforeMainDraw() {}
     virtual void AfterMainDraw() {}
     virtual void AfterFieldPasses() {}

@@ -179,7 +179,7 @@ void FXBase::DrawMainPass(const FrameContext& frame, int width, int height) {
     const int drawnWidth = width > 0 ? width : in.host.viewport[2];
     const int drawnHeight = width > 0 ? height : in.host.viewport[3];
     const float reach = m_->genericInertia_ && in.inertia > 0.0f ? kLargestShift * in.inertia * 1.001f : 0.0f;
-    if (m_->regionInside_ < 0 || !FrameRegion(seenWidth, seenHeight, region) ||
+    if (m_->regionInside_ < 0 || m_->variants_.Disabled() || !FrameRegion(seenWidth, seenHeight, region) ||
         !CutFrameRegion(region, drawnWidth, drawnHeight, reach, reach, &pieces)) {
         DrawMainPieces(frame, holding, width, height, nullptr, 0, 0, 0);
         return;

@@ -77,6 +77,9 @@ public:
     uint32_t KeyCount() const { return 1u << (3 + parameterCount_ + frameSwitchCount_); }
     std::string VariantText(uint32_t key, const ffglqs::Plugin& plugin) const;
 
+    // ZYLI_NO_VARIANTS=1: every frame draws with the full program.
+    bool Disabled() const { return disabled_; }
+
     // Variants compiled, waiting and failed, for tests and diagnostics.
     int Ready() const;
     void Release();
