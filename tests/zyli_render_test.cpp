@@ -1499,6 +1499,18 @@ TEST_F(ZyliRenderClips, PicturesKeepTheShapeAndAlphaTheyAreShownWith) {
     ExpectNear(PixelAt(wide, 24, 8), kRed, 2, "left of the middle");
     ExpectNear(PixelAt(wide, 40, 8), kBlue, 2, "right of the middle");
 
+    // A clip's rows keep their order: red above, blue below.
+    host::Image above = Solid(32, 16, kBlue);
+    for (int y = 8; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            for (int c = 0; c < 4; ++c) above.Pixel(x, y)[c] = uint8_t(kRed[size_t(c)]);
+    SavePicture(Path("above.png"), above);
+    Ffmpeg({"-i", "above.png", "-c:v", "ffv1", "above.mkv"});
+    RunOk({"-i", "above.mkv", "-o", "above-out.png", "--set", "Mix=0"});
+    const host::Image upright = LoadPicture(Path("above-out.png"));
+    ExpectNear(PixelAt(upright, 16, 13), kRed, 2, "the clip's upper half");
+    ExpectNear(PixelAt(upright, 16, 2), kBlue, 2, "the clip's lower half");
+
     // VP9 keeps alpha in a side plane that only libvpx decodes.
     SavePicture(Path("half.png"), Solid(32, 16, kHalfOrange));
     Ffmpeg({"-loop", "1", "-framerate", "10", "-i", "half.png", "-t", "0.2", "-c:v", "libvpx-vp9", "-pix_fmt",

@@ -168,7 +168,8 @@ public:
         width_ = info.width;
         height_ = info.height;
         description_ = "'" + path + "'";
-        return reader_.Open(path, info, width_, height_, rate, VideoReader::From::kStart, start, error);
+        return reader_.Open(path, info, width_, height_, rate, VideoReader::From::kStart, start, error,
+                            VideoReader::Alpha::kPremultiplied);
     }
     int FramesFrom(double start, const FrameRate& rate) const override {
         if (info_.duration > 0) return std::max(1, FramesIn(info_.duration - start, rate));
@@ -209,7 +210,7 @@ private:
     bool Decode(std::string* error) {
         if (ended_) return true;
         if (reader_.Next(&current_, error)) {
-            premultiplied_ = false;
+            premultiplied_ = true;  // by the reader's thread
             ++decoded_;
             return true;
         }

@@ -16,10 +16,10 @@ void Reshape(host::Image* picture, int width, int height) {
 
 }  // namespace
 
-void Premultiply(host::Image* picture) {
-    uint8_t* p = picture->rgba.data();
-    const size_t n = picture->rgba.size();
-    for (size_t i = 0; i < n; i += 4) {
+void Premultiply(host::Image* picture) { PremultiplyPixels(picture->rgba.data(), picture->rgba.size()); }
+
+void PremultiplyPixels(uint8_t* p, size_t n) {
+    for (size_t i = 0; i + 3 < n; i += 4) {
         const unsigned a = p[i + 3];
         if (a == 255) continue;
         for (int c = 0; c < 3; ++c) p[i + c] = uint8_t((p[i + c] * a + 127) / 255);

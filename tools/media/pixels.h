@@ -5,6 +5,7 @@
 
 #include "host/image.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tools {
@@ -14,6 +15,8 @@ enum class Fit { kLetterbox, kCrop, kStretch };
 
 // In place: rgb scaled by alpha.
 void Premultiply(host::Image* picture);
+// The same over `bytes` bytes of RGBA pixels.
+void PremultiplyPixels(uint8_t* pixels, size_t bytes);
 
 // `premultiplied` back to straight alpha into `straight` (resized when needed);
 // a fully transparent pixel becomes transparent black.

@@ -8,10 +8,11 @@
 namespace tools {
 
 bool VideoReader::Open(const std::string& path, const VideoInfo& info, int width, int height,
-                       const FrameRate& rate, From from, double start, std::string* error) {
+                       const FrameRate& rate, From from, double start, std::string* error, Alpha alpha) {
     path_ = path;
     width_ = width;
     height_ = height;
+    alpha_ = alpha;
     ended_ = false;
     for (std::vector<uint8_t>& frame : frames_) frame.resize(size_t(width) * size_t(height) * 4);
     char startText[32];
@@ -21,12 +22,14 @@ bool VideoReader::Open(const std::string& path, const VideoInfo& info, int width
     // container's timestamps are rounded (Matroska's to milliseconds), so
     // every picture after the first counts as a millisecond early: one that
     // begins exactly on a frame's time is not taken for a later one. scale=
-    // guards the size against rotation and odd sample aspect ratios.
+    // guards the size against rotation and odd sample aspect ratios; vflip
+    // hands the rows over bottom-up, as the host's pictures are, from
+    // ffmpeg's own threads.
     // An interlaced clip is made whole frames first (bwdif, on the frames
     // marked interlaced only), else its moving edges comb.
     const std::string filters = std::string(info.interlaced ? "bwdif=mode=send_frame:deint=interlaced," : "") +
                                 "setpts='if(eq(N,0),PTS,PTS-0.001/TB)',fps=" + rate.text() + ":round=up,scale=" +
-                                std::to_string(width) + ":" + std::to_string(height) + ":flags=bicubic";
+                                std::to_string(width) + ":" + std::to_string(height) + ":flags=bicubic,vflip";
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-v", "error"};
     // -ss counts from the file's first timestamp, so time starts at the first frame.
     if (from == From::kLastSecond) argv.insert(argv.end(), {"-sseof", "-1"});
@@ -58,12 +61,18 @@ void VideoReader::Pump() {
             changed_.notify_all();
             return;
         }
+        // Not counted as ready yet, so the caller leaves it alone.
+        if (alpha_ == Alpha::kPremultiplied) {
+            hold.unlock();
+            PremultiplyPixels(frame.data(), frame.size());
+            hold.lock();
+        }
         ++ready_;
         changed_.notify_all();
     }
 }
 
-bool VideoReader::Next(host::Image* straight, std::string* error) {
+bool VideoReader::Next(host::Image* picture, std::string* error) {
     error->clear();
     if (ended_ || !ffmpeg_) return false;
     int taken = 0;
@@ -84,9 +93,10 @@ bool VideoReader::Next(host::Image* straight, std::string* error) {
         }
         taken = first_;
     }
-    // Still counted as ready while it is copied, so the thread leaves it alone.
-    if (straight->width != width_ || straight->height != height_) *straight = host::Image(width_, height_);
-    FlipRows(frames_[taken].data(), straight->rgba.data(), width_, height_);
+    // Still counted as ready while it is handed over, so the thread leaves it
+    // alone; the caller's old pixels, of the same size, are its next free frame.
+    if (picture->width != width_ || picture->height != height_) *picture = host::Image(width_, height_);
+    std::swap(picture->rgba, frames_[taken]);
     {
         std::lock_guard<std::mutex> hold(lock_);
         first_ ^= 1;

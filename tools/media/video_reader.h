@@ -17,8 +17,9 @@
 namespace tools {
 
 // Frames are read from ffmpeg by a thread of the reader's own, up to two ahead
-// of the caller: the clip decodes while the caller draws (a pipe holds far
-// less than a frame, so ffmpeg would otherwise wait for each read).
+// of the caller, rows bottom-up and premultiplied there if asked: the clip
+// decodes and converts while the caller draws (a pipe holds far less than a
+// frame, so ffmpeg would otherwise wait for each read).
 class VideoReader {
 public:
     VideoReader() = default;
@@ -31,12 +32,14 @@ public:
     enum class From { kStart, kLastSecond };
     // Starts ffmpeg on what ProbeVideo found in `path` (its container, its
     // decoder, nothing but the file itself); frames come out `width` x
-    // `height`, at `rate`.
+    // `height`, at `rate`, with straight alpha or premultiplied.
+    enum class Alpha { kStraight, kPremultiplied };
     bool Open(const std::string& path, const VideoInfo& info, int width, int height, const FrameRate& rate,
-              From from, double start, std::string* error);
-    // The next frame, straight alpha, rows bottom-up. False at the end of the
-    // video (`error` empty) or when ffmpeg failed (`error` says why).
-    bool Next(host::Image* straight, std::string* error);
+              From from, double start, std::string* error, Alpha alpha = Alpha::kStraight);
+    // The next frame, rows bottom-up, its alpha as opened; `picture` takes
+    // its pixels (and gives the reader its old ones, no copy). False at the
+    // end of the video (`error` empty) or when ffmpeg failed (`error` says why).
+    bool Next(host::Image* picture, std::string* error);
     // What ffmpeg complained about while decoding (a damaged file), if anything.
     std::string Complaints() const { return ffmpeg_ ? ffmpeg_->ErrorText() : std::string(); }
     void Close();
@@ -47,9 +50,10 @@ private:
     std::unique_ptr<ChildProcess> ffmpeg_;
     std::string path_;
     int width_ = 0, height_ = 0;
+    Alpha alpha_ = Alpha::kStraight;
     bool ended_ = false;
 
-    // Two frames, top-down: the thread fills one while the caller takes the other.
+    // Two frames, bottom-up: the thread fills one while the caller takes the other.
     std::vector<uint8_t> frames_[2];
     std::thread pump_;
     std::mutex lock_;
