@@ -49,7 +49,6 @@ public:
     // its index (its bit in a KeyFor's `frameSwitchesHolding`), or -1 when
     // there is no room.
     int DeclareFrameSwitch(const std::string& define);
-    int FrameSwitchCount() const { return frameSwitchCount_; }
 
     // At Setup: the effect's text, the full program's switches and the
     // effect's switch parameters (found in its final list).
@@ -57,7 +56,8 @@ public:
                    int count);
 
     // This frame's setting: one bit per switch that is off, and one per frame
-    // switch that holds (bit i of `frameSwitchesHolding`: the effect's switch i).
+    // switch that holds (bit i of `frameSwitchesHolding`: switch i as
+    // DeclareFrameSwitch numbered it).
     uint32_t KeyFor(const FrameInputs& in, uint32_t frameSwitchesHolding) const;
 
     // The variant to draw key's frame with, or null for the full program. The

@@ -1,9 +1,8 @@
 #include "host/host_framebuffer.h"
 
-#include <algorithm>
-
 #include "host/gl_api.h"
 
+#include <algorithm>
 
 namespace host {
 namespace {

@@ -137,16 +137,23 @@ Difference Compare(const std::vector<host::Image>& a, const std::vector<host::Im
 
 constexpr int kFrames = 60;
 
+// Each setting's two sequences within 1/255 of each other.
+void ExpectSamePictures(const std::vector<Setting>& settings, const std::vector<std::vector<host::Image>>& a,
+                        const std::vector<std::vector<host::Image>>& b) {
+    ASSERT_EQ(a.size(), settings.size());
+    ASSERT_EQ(b.size(), settings.size());
+    for (size_t i = 0; i < settings.size(); ++i) {
+        SCOPED_TRACE(settings[i].name);
+        const Difference d = Compare(a[i], b[i]);
+        EXPECT_LE(d.worst, 1) << "largest difference " << d.worst << "/255 at frame " << d.frame;
+    }
+}
+
 // One instance per setting, so each context compiles the full programs once.
 void ExpectVariantsDrawTheFullProgramsPictures(const std::vector<Setting>& settings, SessionSize size = {},
                                                int frames = kFrames) {
-    const std::vector<std::vector<host::Image>> full = RenderInstances(settings, false, frames, size);
-    const std::vector<std::vector<host::Image>> specialised = RenderInstances(settings, true, frames, size);
-    for (size_t i = 0; i < settings.size(); ++i) {
-        SCOPED_TRACE(settings[i].name);
-        const Difference d = Compare(full[i], specialised[i]);
-        EXPECT_LE(d.worst, 1) << "largest difference " << d.worst << "/255 at frame " << d.frame;
-    }
+    ExpectSamePictures(settings, RenderInstances(settings, false, frames, size),
+                       RenderInstances(settings, true, frames, size));
 }
 
 // ZYLI_NO_VARIANTS=1, the comparisons' reference, keeps an instance on the
@@ -251,13 +258,8 @@ TEST(ProgramVariants, TheLEDFramesBoxAndBorderDrawThePictureOfTheWholeText) {
 // the interpolation, which the driver works out from the window's corner.
 TEST(ProgramVariants, TheLEDFramesRegionFollowsTheHostsViewport) {
     const std::vector<Setting> settings = {{"defaults", {}}, {"Inertia 2", {{kInertia, 2.0f}}}};
-    const auto atCorner = RenderInstances(settings, true, 12, SessionSize{160, 90});
-    const auto away = RenderInstances(settings, true, 12, SessionSize{160, 90, 37, 21});
-    for (size_t i = 0; i < settings.size(); ++i) {
-        SCOPED_TRACE(settings[i].name);
-        const Difference d = Compare(atCorner[i], away[i]);
-        EXPECT_LE(d.worst, 1) << "largest difference " << d.worst << "/255 at frame " << d.frame;
-    }
+    ExpectSamePictures(settings, RenderInstances(settings, true, 12, SessionSize{160, 90}),
+                       RenderInstances(settings, true, 12, SessionSize{160, 90, 37, 21}));
 }
 
 // Each piece of the region draws: at the defaults three variants are made
@@ -310,12 +312,9 @@ TEST(ProgramVariants, TwoInstancesWithDifferentSwitchesEachDrawTheirOwnPicture) 
         {"reveal on, inertia off, debris Leaf Paper",
          {{kMotionMode, 1.0f}, {kInertia, 0.0f}, {kScope, 1.0f}, {kDebris, 1.0f}, {kMaterial, 4.0f}}},
     };
-    const std::vector<std::vector<host::Image>> together = RenderInstances(settings, true, kFrames);
-    for (size_t i = 0; i < settings.size(); ++i) {
-        SCOPED_TRACE(settings[i].name);
-        const Difference d = Compare(Render(settings[i], true, kFrames), together[i]);
-        EXPECT_LE(d.worst, 1) << "largest difference " << d.worst << "/255 at frame " << d.frame;
-    }
+    std::vector<std::vector<host::Image>> alone;
+    for (const Setting& setting : settings) alone.push_back(Render(setting, true, kFrames));
+    ExpectSamePictures(settings, alone, RenderInstances(settings, true, kFrames));
 }
 
 class ProgramVariantsLive : public testsupport::ProbeTest {

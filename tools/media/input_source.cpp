@@ -177,8 +177,6 @@ public:
     }
     bool Read(int, double, host::Image* premultiplied, std::string* error) override {
         if (!Decode(error)) return false;
-        if (!premultiplied_) Premultiply(&current_);
-        premultiplied_ = true;
         *premultiplied = current_;
         return true;
     }
@@ -210,7 +208,6 @@ private:
     bool Decode(std::string* error) {
         if (ended_) return true;
         if (reader_.Next(&current_, error)) {
-            premultiplied_ = true;  // by the reader's thread
             ++decoded_;
             return true;
         }
@@ -228,7 +225,7 @@ private:
         bool found = false;
         for (const VideoReader::From from : {VideoReader::From::kLastSecond, VideoReader::From::kStart}) {
             VideoReader tail;
-            if (tail.Open(path_, info_, width_, height_, rate_, from, 0, error))
+            if (tail.Open(path_, info_, width_, height_, rate_, from, 0, error, VideoReader::Alpha::kPremultiplied))
                 while (tail.Next(&current_, error)) found = true;
             tail.Close();
             if (found || !error->empty()) break;
@@ -239,7 +236,6 @@ private:
             *error = description_ + " has no frame to show";
             return false;
         }
-        premultiplied_ = false;
         return true;
     }
 
@@ -248,10 +244,9 @@ private:
     FrameRate rate_;
     double start_ = 0;
     VideoReader reader_;
-    host::Image current_;
+    host::Image current_;  // premultiplied by the reader's thread
     int decoded_ = 0;
     bool ended_ = false;
-    bool premultiplied_ = false;  // current_ as handed out
 };
 
 bool CheckReadable(const std::string& path, std::string* error) {

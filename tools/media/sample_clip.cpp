@@ -95,36 +95,32 @@ void DrawSampleFrame(double time, host::Image* straight) {
     Part parts[16];
     const int count = Pose(time, double(width) / double(height), parts);
 
-    // Only the pixels near the figure need the distance field.
-    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
-    for (int i = 0; i < count; ++i) {
-        const Part& p = parts[i];
-        const double r = p.radius + soft;
-        x0 = std::min({x0, p.a.x - r, p.b.x - r});
-        x1 = std::max({x1, p.a.x + r, p.b.x + r});
-        y0 = std::min({y0, p.a.y - r, p.b.y - r});
-        y1 = std::max({y1, p.a.y + r, p.b.y + r});
-    }
-    const int px0 = std::max(0, int(std::floor(x0 / unit))), px1 = std::min(width - 1, int(std::ceil(x1 / unit)));
-    const int py0 = std::max(0, int(std::floor(y0 / unit))), py1 = std::min(height - 1, int(std::ceil(y1 / unit)));
-
     // Each part's box, grown by its radius and the edge: a pixel outside it
     // lies at least `soft` from the part, which then can neither cover it
-    // nor be the nearest part of a pixel it covers, so it is not measured.
+    // nor be the nearest part of a pixel it covers, so it is not measured;
+    // only the pixels in the boxes' span need the distance field at all.
     struct Box {
         double x0, x1, y0, y1;
     } boxes[16];
-    static const bool everyPart = [] {
-        const char* v = std::getenv("ZYLI_SAMPLE_EVERY_PART");
-        return v && std::string(v) == "1";
-    }();
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
     for (int i = 0; i < count; ++i) {
         const Part& p = parts[i];
         const double r = p.radius + soft;
         boxes[i] = {std::min(p.a.x, p.b.x) - r, std::max(p.a.x, p.b.x) + r, std::min(p.a.y, p.b.y) - r,
                     std::max(p.a.y, p.b.y) + r};
-        if (everyPart) boxes[i] = {-1e300, 1e300, -1e300, 1e300};
+        x0 = std::min(x0, boxes[i].x0);
+        x1 = std::max(x1, boxes[i].x1);
+        y0 = std::min(y0, boxes[i].y0);
+        y1 = std::max(y1, boxes[i].y1);
     }
+    const int px0 = std::max(0, int(std::floor(x0 / unit))), px1 = std::min(width - 1, int(std::ceil(x1 / unit)));
+    const int py0 = std::max(0, int(std::floor(y0 / unit))), py1 = std::min(height - 1, int(std::ceil(y1 / unit)));
+    static const bool everyPart = [] {
+        const char* v = std::getenv("ZYLI_SAMPLE_EVERY_PART");
+        return v && std::string(v) == "1";
+    }();
+    if (everyPart)
+        for (int i = 0; i < count; ++i) boxes[i] = {-1e300, 1e300, -1e300, 1e300};
 
     // Rows in bands, one thread a band: every pixel depends on the pose
     // alone, so the picture is the same however it is split.
